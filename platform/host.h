@@ -1,0 +1,39 @@
+// What the machine needs from the program that shows it: a window, or a headless run.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "platform/vga.h"
+
+namespace pc {
+
+class Machine;
+
+class Host {
+ public:
+  virtual ~Host() = default;
+
+  // A real-time host ties model time to the wall clock; otherwise model time is virtual and
+  // jumps to the next event instead of waiting.
+  virtual bool real_time() const = 0;
+  // Wall-clock time since the machine started (real-time hosts only).
+  virtual Nanos elapsed() { return 0; }
+  // Sleep until elapsed() reaches `until`, taking host input meanwhile; may return early when
+  // input arrives (real-time hosts only).
+  virtual void wait(Nanos until) { (void)until; }
+
+  // At each start of vertical retrace, after the adapter has latched its display start:
+  // present the picture, record it, or feed the input scripted for this frame.
+  virtual void on_retrace(Machine& machine, uint64_t frame) = 0;
+  // The BIOS has set a video mode (a window opens for graphics and closes for text).
+  virtual void on_video_mode(Machine& machine, bool graphics) = 0;
+
+  // Virtual hosts: the frame at which the next scripted input arrives, or nothing when the
+  // script is spent.
+  virtual std::optional<uint64_t> next_input_frame() { return std::nullopt; }
+  // Virtual hosts: the program waits for input that will never come. Ends the run.
+  virtual void input_exhausted(Machine& machine) { (void)machine; }
+};
+
+}  // namespace pc

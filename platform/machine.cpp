@@ -1,0 +1,210 @@
+#include "platform/machine.h"
+
+#include <algorithm>
+
+namespace pc {
+
+namespace {
+
+// How far model time may run ahead of the wall clock before a real-time host sleeps: polls
+// step from beam edge to beam edge without sleeping, and sleep once this much has piled up.
+constexpr Nanos REAL_TIME_SLACK = 1'000'000;
+
+Machine* current_machine = nullptr;
+
+}  // namespace
+
+Machine& machine() { return *current_machine; }
+
+MachineScope::MachineScope(Machine& m) : previous_(current_machine) { current_machine = &m; }
+MachineScope::~MachineScope() { current_machine = previous_; }
+
+Machine::Machine(Host* host) : host_(host), bios_(*this) {
+  bios_.set_mode(0x03);  // the power-on text mode
+  next_retrace_ = vga_.next_retrace_start(now_);
+}
+
+Nanos Machine::time_of_frame(uint64_t frame) const {
+  Nanos when = next_retrace_;
+  for (uint64_t f = frame_ + 1; f < frame; ++f) when = vga_.next_retrace_start(when);
+  return when;
+}
+
+void Machine::timing_changed() { next_retrace_ = vga_.next_retrace_start(now_); }
+
+void Machine::video_mode_changed(bool graphics) {
+  timing_changed();
+  if (host_) host_->on_video_mode(*this, graphics);
+}
+
+// ---- Time ------------------------------------------------------------------------------------
+
+void Machine::sync() {
+  if (host_ && host_->real_time()) now_ = std::max(now_, host_->elapsed());
+  while (now_ >= next_retrace_) {
+    vga_.on_retrace_start();
+    ++frame_;
+    Nanos this_retrace = next_retrace_;
+    next_retrace_ = vga_.next_retrace_start(this_retrace);
+    if (host_) host_->on_retrace(*this, frame_);
+  }
+}
+
+void Machine::advance_to(Nanos when) {
+  if (host_ && host_->real_time()) {
+    if (when > host_->elapsed() + REAL_TIME_SLACK) host_->wait(when - REAL_TIME_SLACK);
+    // Input may have cut the sleep short; time then stands where the wall clock is.
+    now_ = std::max(now_, std::min(when, host_->elapsed() + REAL_TIME_SLACK));
+  } else {
+    now_ = std::max(now_, when);
+  }
+  sync();
+}
+
+void Machine::advance_to_next_retrace() { advance_to(next_retrace_); }
+
+std::optional<Nanos> Machine::next_input_time() const {
+  std::optional<Nanos> when = mouse_.next_due_time(*this);
+  if (auto key = keyboard_.next_pending_time()) when = when ? std::min(*when, *key) : *key;
+  return when;
+}
+
+void Machine::wait_for_input() {
+  auto due = next_input_time();
+  if (due && *due > now_ && interrupts_enabled_) {
+    advance_to(*due);
+    return;
+  }
+  if (due || !interrupts_enabled_) {
+    // Input is waiting but cannot be taken yet (a held release, or the interrupt flag is off):
+    // let the beam run on.
+    advance_to(next_retrace_);
+    return;
+  }
+  if (host_ && host_->real_time()) {
+    // Input can come at any moment; wake at the next retrace at the latest, so that frames
+    // keep being shown.
+    advance_to(next_retrace_);
+    return;
+  }
+  if (host_) {
+    if (auto frame = host_->next_input_frame()) {
+      advance_to(*frame > frame_ ? time_of_frame(*frame) : now_);
+      return;
+    }
+    host_->input_exhausted(*this);
+  }
+  // Nothing will ever arrive; let the beam run so that the program at least sees time pass.
+  advance_to(next_retrace_);
+}
+
+// ---- Interrupts ------------------------------------------------------------------------------
+
+void Machine::io_point() {
+  ++io_serial_;
+  sync();
+  if (!interrupts_enabled_ || in_interrupt_) return;
+  // Taking an interrupt clears the interrupt flag until the handler returns.
+  in_interrupt_ = true;
+  keyboard_.deliver_due(now_);
+  mouse_.deliver_due(*this);
+  in_interrupt_ = false;
+}
+
+void Machine::enable_interrupts() {
+  interrupts_enabled_ = true;
+  io_point();
+}
+
+bool Machine::repeated_poll(PollKind kind, uintptr_t where, uint32_t answer) {
+  bool repeated = last_poll_.kind == kind && last_poll_.where == where &&
+                  last_poll_.answer == answer && last_poll_.serial + 1 == io_serial_;
+  last_poll_ = {kind, where, answer, io_serial_};
+  return repeated;
+}
+
+// ---- Ports, software interrupts, keyboard, shared memory --------------------------------------
+
+uint8_t Machine::in(uint16_t port) {
+  io_point();
+  uint8_t value = vga_.read_port(port, now_);
+  if (port == port::INPUT_STATUS_1 && repeated_poll(PollKind::Port, port, value)) {
+    Nanos wake = vga_.next_status_change(now_);
+    auto input = next_input_time();
+    if (input && *input > now_ && interrupts_enabled_) wake = std::min(wake, *input);
+    advance_to(wake);
+  }
+  return value;
+}
+
+// Whether a write to `data_port` (with the index registers as they stand) can move the beam.
+bool Machine::affects_timing(uint16_t data_port) const {
+  switch (data_port) {
+    case port::MISC_OUTPUT_WRITE:
+      return true;
+    case port::SEQUENCER_DATA:
+      return vga_.sequencer_index == reg::SEQ_CLOCKING_MODE;
+    case port::CRTC_DATA:
+      return vga_.crtc_index <= reg::CRTC_V_DISPLAY_END && vga_.crtc_index != reg::CRTC_START_HIGH &&
+             vga_.crtc_index != reg::CRTC_START_LOW;
+    default:
+      return false;
+  }
+}
+
+void Machine::out(uint16_t port, uint8_t value) {
+  io_point();
+  vga_.write_port(port, value);
+  if (affects_timing(port)) timing_changed();
+}
+
+void Machine::out_word(uint16_t port, uint16_t value) {
+  io_point();
+  uint16_t data_port = static_cast<uint16_t>(port + 1);
+  vga_.write_port(port, static_cast<uint8_t>(value));
+  vga_.write_port(data_port, static_cast<uint8_t>(value >> 8));
+  if (affects_timing(data_port)) timing_changed();
+}
+
+int Machine::interrupt(int number, REGS& in, REGS& out) {
+  io_point();
+  REGS regs = in;
+  switch (number) {
+    case 0x10: bios_.call(regs); break;
+    case 0x33: mouse_.call(regs); break;
+    default: break;
+  }
+  out = regs;
+  return static_cast<int>(out.x.eax);
+}
+
+int Machine::kbhit() {
+  io_point();
+  int answer = keyboard_.has_code() ? 1 : 0;
+  if (repeated_poll(PollKind::Keyboard, 0, answer) && !answer) wait_for_input();
+  return answer;
+}
+
+int Machine::getch() {
+  for (;;) {
+    io_point();
+    if (auto code = keyboard_.take_code()) return *code;
+    wait_for_input();
+  }
+}
+
+short Machine::read_shared(volatile int& target) {
+  io_point();
+  short value = static_cast<short>(target & 0xFFFF);
+  if (repeated_poll(PollKind::Shared, reinterpret_cast<uintptr_t>(&target), static_cast<uint16_t>(value))) {
+    wait_for_input();
+  }
+  return value;
+}
+
+void Machine::write_shared(volatile int& target, short value) {
+  io_point();
+  target = static_cast<int>((static_cast<unsigned>(target) & 0xFFFF0000u) | static_cast<uint16_t>(value));
+}
+
+}  // namespace pc

@@ -1,0 +1,112 @@
+// The model of the PC: one flow of control, the program's code being the CPU. The machine
+// owns the devices, keeps model time, and takes hardware interrupts at I/O points.
+//
+// Model time moves only forward. With a real-time host it follows the wall clock; otherwise it
+// jumps. Either way, a poll whose answer cannot change before a known time (the beam reaching
+// the next edge, input arriving) moves time to that moment instead of spinning, so a program
+// that busy-waits as DOS programs did costs no CPU while it waits.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "platform/dos.h"
+#include "platform/host.h"
+#include "platform/keyboard.h"
+#include "platform/mouse_driver.h"
+#include "platform/vga.h"
+#include "platform/video_bios.h"
+
+namespace pc {
+
+class Machine {
+ public:
+  // Without a host the clock is virtual and no input arrives but what is queued directly.
+  explicit Machine(Host* host = nullptr);
+  Machine(const Machine&) = delete;
+  Machine& operator=(const Machine&) = delete;
+
+  VgaAdapter& vga() { return vga_; }
+  const VgaAdapter& vga() const { return vga_; }
+  VideoBios& bios() { return bios_; }
+  MouseDriver& mouse() { return mouse_; }
+  const MouseDriver& mouse() const { return mouse_; }
+  Keyboard& keyboard() { return keyboard_; }
+  Host* host() { return host_; }
+
+  Nanos now() const { return now_; }
+  // Vertical retraces begun since the machine started.
+  uint64_t frame() const { return frame_; }
+  // The model time at which the retrace that begins frame `frame` starts (frame > frame()).
+  Nanos time_of_frame(uint64_t frame) const;
+
+  // ---- What the DOS-side functions do ------------------------------------------------------
+  uint8_t in(uint16_t port);
+  void out(uint16_t port, uint8_t value);
+  void out_word(uint16_t port, uint16_t value);
+  int interrupt(int number, REGS& in, REGS& out);
+  void disable_interrupts() { interrupts_enabled_ = false; }
+  void enable_interrupts();
+  bool interrupts_enabled() const { return interrupts_enabled_; }
+  int kbhit();
+  int getch();
+  short read_shared(volatile int& target);
+  void write_shared(volatile int& target, short value);
+
+  // ---- For devices, hosts and tests --------------------------------------------------------
+  // Moves model time forward to `when` (never back), handling the retraces passed on the way.
+  void advance_to(Nanos when);
+  // Runs the clock to the start of the next vertical retrace.
+  void advance_to_next_retrace();
+  // Brings time up to date and takes the interrupts that are due (when the flag allows).
+  void io_point();
+  // The BIOS has changed the video mode.
+  void video_mode_changed(bool graphics);
+  // Timing registers may have changed: find the next retrace again.
+  void timing_changed();
+
+ private:
+  // A poll that reads the same answer as the I/O operation just before it, from the same
+  // place, is a busy-wait: these detect it.
+  enum class PollKind : uint8_t { None, Port, Keyboard, Shared };
+  bool repeated_poll(PollKind kind, uintptr_t where, uint32_t answer);
+  // The program waits for something that only input or the beam can change.
+  void wait_for_input();
+  std::optional<Nanos> next_input_time() const;
+  void sync();
+  bool affects_timing(uint16_t data_port) const;
+
+  Host* host_;
+  VgaAdapter vga_;
+  VideoBios bios_;
+  MouseDriver mouse_;
+  Keyboard keyboard_;
+  Nanos now_ = 0;
+  uint64_t frame_ = 0;
+  Nanos next_retrace_ = 0;
+  bool interrupts_enabled_ = true;
+  bool in_interrupt_ = false;
+
+  uint64_t io_serial_ = 0;
+  struct {
+    PollKind kind = PollKind::None;
+    uintptr_t where = 0;
+    uint32_t answer = 0;
+    uint64_t serial = 0;
+  } last_poll_;
+};
+
+// The machine the DOS-side functions reach. A host (or a test) installs one for its lifetime.
+Machine& machine();
+class MachineScope {
+ public:
+  explicit MachineScope(Machine& m);
+  ~MachineScope();
+  MachineScope(const MachineScope&) = delete;
+  MachineScope& operator=(const MachineScope&) = delete;
+
+ private:
+  Machine* previous_;
+};
+
+}  // namespace pc

@@ -1,0 +1,164 @@
+// The VGA adapter: four 64 KB planes, the latches, and the registers of the Sequencer, Graphics
+// Controller, CRTC, Attribute Controller, Miscellaneous Output, Input Status 1 and DAC, reached
+// through ports and the 64 KB memory window. Its beam timing comes from its own registers.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace pc {
+
+// Model time in nanoseconds since the machine started.
+using Nanos = int64_t;
+
+// Ports of the adapter (colour addressing: the CRTC and Input Status 1 at 0x3Dx).
+namespace port {
+constexpr uint16_t ATTRIBUTE = 0x3C0;       // index/data write, flip-flop selected
+constexpr uint16_t ATTRIBUTE_READ = 0x3C1;  // data read
+constexpr uint16_t MISC_OUTPUT_WRITE = 0x3C2;
+constexpr uint16_t SEQUENCER_INDEX = 0x3C4;
+constexpr uint16_t SEQUENCER_DATA = 0x3C5;
+constexpr uint16_t DAC_PEL_MASK = 0x3C6;
+constexpr uint16_t DAC_READ_INDEX = 0x3C7;  // write: read index; read: DAC state
+constexpr uint16_t DAC_WRITE_INDEX = 0x3C8;
+constexpr uint16_t DAC_DATA = 0x3C9;
+constexpr uint16_t MISC_OUTPUT_READ = 0x3CC;
+constexpr uint16_t GRAPHICS_INDEX = 0x3CE;
+constexpr uint16_t GRAPHICS_DATA = 0x3CF;
+constexpr uint16_t CRTC_INDEX = 0x3D4;
+constexpr uint16_t CRTC_DATA = 0x3D5;
+constexpr uint16_t INPUT_STATUS_1 = 0x3DA;
+}  // namespace port
+
+// Register indexes the model itself gives meaning to.
+namespace reg {
+constexpr uint8_t SEQ_RESET = 0x00, SEQ_CLOCKING_MODE = 0x01, SEQ_MAP_MASK = 0x02,
+                  SEQ_MEMORY_MODE = 0x04;
+constexpr uint8_t GC_SET_RESET = 0x00, GC_ENABLE_SET_RESET = 0x01, GC_COLOR_COMPARE = 0x02,
+                  GC_DATA_ROTATE = 0x03, GC_READ_MAP_SELECT = 0x04, GC_MODE = 0x05,
+                  GC_MISC = 0x06, GC_COLOR_DONT_CARE = 0x07, GC_BIT_MASK = 0x08;
+constexpr uint8_t CRTC_H_TOTAL = 0x00, CRTC_H_DISPLAY_END = 0x01, CRTC_V_TOTAL = 0x06,
+                  CRTC_OVERFLOW = 0x07, CRTC_MAX_SCAN_LINE = 0x09, CRTC_START_HIGH = 0x0C,
+                  CRTC_START_LOW = 0x0D, CRTC_V_RETRACE_START = 0x10, CRTC_V_RETRACE_END = 0x11,
+                  CRTC_V_DISPLAY_END = 0x12, CRTC_OFFSET = 0x13, CRTC_UNDERLINE = 0x14,
+                  CRTC_MODE_CONTROL = 0x17, CRTC_LINE_COMPARE = 0x18;
+constexpr uint8_t ATTR_MODE_CONTROL = 0x10, ATTR_PEL_PANNING = 0x13;
+}  // namespace reg
+
+constexpr size_t PLANE_SIZE = 0x10000;
+constexpr int CRTC_REGISTERS = 0x19;
+constexpr int ATTRIBUTE_REGISTERS = 0x15;
+
+struct Rgb6 {
+  uint8_t r = 0, g = 0, b = 0;  // 0..63 as the DAC holds them
+  bool operator==(const Rgb6& o) const { return r == o.r && g == o.g && b == o.b; }
+};
+using Palette = std::array<Rgb6, 256>;
+
+// The picture the monitor shows: one palette index per pixel at the mode's resolution, with
+// the DAC's colours of that moment.
+struct IndexedFrame {
+  int width = 0;
+  int height = 0;
+  std::vector<uint8_t> pixels;  // width * height, row after row
+  Palette palette{};
+  bool operator==(const IndexedFrame& o) const {
+    return width == o.width && height == o.height && pixels == o.pixels && palette == o.palette;
+  }
+};
+
+// 8-bit RGB from a 6-bit DAC component: v * 255 / 63, rounded.
+constexpr uint8_t expand_dac_component(uint8_t v) {
+  return static_cast<uint8_t>(((v & 0x3F) * 255 + 31) / 63);
+}
+
+class VgaAdapter {
+ public:
+  VgaAdapter();
+
+  // Port access. Unknown ports read 0xFF and ignore writes. `now` is the model time of the
+  // access, used by Input Status 1.
+  uint8_t read_port(uint16_t port, Nanos now);
+  void write_port(uint16_t port, uint8_t value);
+
+  // The memory window, offset 0..0xFFFF, with the effects of the Graphics Controller and
+  // Sequencer settings of the moment.
+  uint8_t read_memory(uint16_t offset);
+  void write_memory(uint16_t offset, uint8_t value);
+  // Row forms of the byte loops, same effect; offsets wrap within the window.
+  void write_memory_row(uint16_t offset, const uint8_t* source, size_t count);
+  void write_memory_row_masked(uint16_t offset, const uint8_t* source, size_t count);
+  void fill_memory_row(uint16_t offset, uint8_t value, size_t count);
+  void read_memory_row(uint16_t offset, uint8_t* destination, size_t count);
+  void copy_memory_row(uint16_t destination, uint16_t source, size_t count);
+
+  // ---- Beam timing, derived from the registers ----------------------------------------------
+  struct Timing {
+    int64_t dot_clock_hz;       // 25.175 or 28.322 MHz from Miscellaneous Output bits 2-3
+    int dots_per_char;          // 8 or 9 (Clocking Mode bit 0)
+    int h_total_chars;          // CRTC 0x00 + 5
+    int h_display_chars;        // CRTC 0x01 + 1
+    int v_total_lines;          // CRTC 0x06 with its overflow bits, + 2
+    int v_display_lines;        // CRTC 0x12 with its overflow bits, + 1
+    int v_retrace_start;        // CRTC 0x10 with its overflow bits
+    int v_retrace_end;          // first line after the start whose low 4 bits equal CRTC 0x11's
+    int64_t dots_per_line() const { return int64_t(h_total_chars) * dots_per_char; }
+    int64_t dots_per_frame() const { return dots_per_line() * v_total_lines; }
+    double refresh_hz() const { return double(dot_clock_hz) / double(dots_per_frame()); }
+  };
+  Timing timing() const;
+  // Input Status 1 as a read at `now` finds it: bit 0 outside the active display, bit 3 in
+  // vertical retrace.
+  uint8_t input_status(Nanos now) const;
+  // The first time after `now` at which input_status changes.
+  Nanos next_status_change(Nanos now) const;
+  // The first start of a vertical retrace strictly after `now`.
+  Nanos next_retrace_start(Nanos now) const;
+  // Called by the machine at each start of vertical retrace: the CRTC takes over the Start
+  // Address written since the last one.
+  void on_retrace_start();
+
+  // ---- Scan-out -----------------------------------------------------------------------------
+  // The picture on the monitor, from the display start latched at the last retrace, the Offset,
+  // addressing mode, maximum scan line and double scan, pel panning, line compare and chain-4.
+  IndexedFrame scan_out() const;
+  bool in_graphics_mode() const;
+
+  // ---- State, for the BIOS, the scan-out and tests ------------------------------------------
+  std::array<std::array<uint8_t, PLANE_SIZE>, 4> planes{};
+  std::array<uint8_t, 4> latches{};
+  std::array<uint8_t, 5> sequencer{};
+  std::array<uint8_t, 9> graphics{};
+  std::array<uint8_t, CRTC_REGISTERS> crtc{};
+  std::array<uint8_t, ATTRIBUTE_REGISTERS> attribute{};
+  uint8_t misc_output = 0;
+  uint8_t sequencer_index = 0;
+  uint8_t graphics_index = 0;
+  uint8_t crtc_index = 0;
+  uint8_t attribute_index = 0;  // with bit 5, palette address source, as written
+  bool attribute_expects_data = false;
+  Palette dac{};
+  uint8_t dac_pel_mask = 0xFF;
+  uint8_t dac_read_index = 0;
+  uint8_t dac_write_index = 0;
+  int dac_read_phase = 0;   // 0..2: which component the next data read returns
+  int dac_write_phase = 0;  // 0..2: which component the next data write sets
+  std::array<uint8_t, 3> dac_write_pending{};
+  bool dac_last_was_read = false;
+  uint16_t latched_start_address = 0;
+
+  uint16_t start_address() const { return uint16_t(crtc[reg::CRTC_START_HIGH] << 8 | crtc[reg::CRTC_START_LOW]); }
+
+ private:
+  void write_crtc(uint8_t index, uint8_t value);
+  void write_attribute(uint8_t value);
+  void write_dac_data(uint8_t value);
+  uint8_t read_dac_data();
+  bool chain4() const { return sequencer[reg::SEQ_MEMORY_MODE] & 0x08; }
+  uint8_t latch_result(int plane, uint8_t value) const;
+  bool simple_write_path() const;
+};
+
+}  // namespace pc

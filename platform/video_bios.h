@@ -1,0 +1,28 @@
+// The BIOS video service behind software interrupt 0x10. Function 0x00 sets a video mode the
+// way a VGA BIOS does: mode 0x13 (320 x 200, 256 colours, chain-4) and mode 0x03 (80 x 25
+// colour text).
+#pragma once
+
+#include <cstdint>
+
+#include "platform/dos.h"
+#include "platform/vga.h"
+
+namespace pc {
+
+class Machine;
+
+class VideoBios {
+ public:
+  explicit VideoBios(Machine& machine) : machine_(machine) {}
+
+  void call(REGS& regs);
+  void set_mode(uint8_t mode);
+  uint8_t mode() const { return mode_; }
+
+ private:
+  Machine& machine_;
+  uint8_t mode_ = 0x03;
+};
+
+}  // namespace pc

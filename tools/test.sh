@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Builds everything and runs every test: the optimised build with all tests, then the unit
+# tests again under AddressSanitizer and UndefinedBehaviorSanitizer.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+tools/setup.sh --test
+
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELKARAN_FUZZ=ON > /dev/null
+cmake --build build/release
+ctest --test-dir build/release --output-on-failure -j2
+
+cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELKARAN_SANITIZE=ON \
+      -DVELKARAN_BENCH=OFF -DVELKARAN_WINDOW=OFF > /dev/null
+cmake --build build/sanitize
+ctest --test-dir build/sanitize -L unit --output-on-failure -j2
