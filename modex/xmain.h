@@ -1,0 +1,4 @@
+// Modes, pages, display start, split screen, clip rectangle and text mode.
+#pragma once
+
+#include "modex/modex.h"
