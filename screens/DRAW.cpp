@@ -1,0 +1,356 @@
+// Graphics start-up and assets, the title screen, the board and the game pointer.
+#include "screens/DRAW.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "game/game.h"
+#include "modex/XPAL.h"
+#include "modex/XPBITMAP.h"
+#include "modex/XRECT.h"
+#include "modex/XTEXT.h"
+#include "modex/xbmtools.h"
+#include "modex/xmain.h"
+#include "mouse/XMOUSE.h"
+#include "rules/rules.h"
+#include "screens/PCX.h"
+#include "screens/WAD.h"
+
+static const char ARCHIVE[] = "velkaran.dat";
+
+unsigned char *titlepal, *pal, *pal3d;
+unsigned char *titleback, *titlestuff, *checkerpeices, *checkerpeices3d, *realdeal;
+unsigned char *mousepic, *mousebox;
+unsigned char *background, *background3d;
+unsigned char *mousepointer;
+
+int checkx, checky, checkz, checkup, checkdirx, checkdiry;
+
+// Sizes of the sprite images: a 40 x 40 or 20 x 20 bitmap with its two header bytes.
+static const int BIG_SIDE = 40, SMALL_SIDE = 20;
+static const int BIG_IMAGE = 2 + BIG_SIDE * BIG_SIDE;        // 1602
+static const int SMALL_IMAGE = 2 + SMALL_SIDE * SMALL_SIDE;  // 402
+static const int PALETTE_BYTES = 768;
+
+// Staging buffer for one linear sprite image before it is converted to planar form.
+static unsigned char tile[BIG_IMAGE];
+
+// ---- Start-up and shut-down ------------------------------------------------------------------
+
+struct PaletteMember {
+  const char *name;
+  unsigned char **buffer;
+};
+
+static const PaletteMember palettemembers[] = {
+    {"title.pal", &titlepal},
+    {"chess.pal", &pal},
+    {"chess3d.pal", &pal3d},
+};
+
+// A sprite member: its image side, how many images are read (0: the count stored in the file),
+// how many the screens draw from it, and the source line its short reads report.
+struct SpriteMember {
+  const char *name;
+  unsigned char **buffer;
+  int side;
+  int fixedcount;
+  int imagesused;
+  int readline;
+};
+
+static const SpriteMember spritemembers[] = {
+    {"titlpict.dat", &titleback, BIG_SIDE, 0, 48, 77},
+    {"titlstuf.dat", &titlestuff, BIG_SIDE, 0, 9, 88},
+    {"checker4.dat", &checkerpeices, BIG_SIDE, 8, 8, 99},
+    {"check3d.dat", &checkerpeices3d, BIG_SIDE, 4, 4, 110},
+    {"checks.dat", &realdeal, SMALL_SIDE, 4, 4, 121},
+    {"mouse.dat", &mousepic, SMALL_SIDE, 0, 3, 132},
+    {"box.dat", &mousebox, BIG_SIDE, 0, 1, 144},
+};
+
+// Once the video mode has changed, a start-up failure takes the mouse handler out and brings
+// the text mode back before it prints, so that the message can be read.
+static int graphicsstarted;
+
+[[noreturn]] static void startupfailure(const char *message) {
+  if (graphicsstarted) {
+    x_mouse_remove();
+    x_text_mode();
+  }
+  fputs(message, stdout);
+  exit(255);
+}
+
+static FILE *openmember(const char *name) {
+  FILE *stream = wopen(ARCHIVE, name);
+  if (stream == NULL) startupfailure("t");
+  return stream;
+}
+
+static unsigned char *allocate(long bytes) {
+  unsigned char *buffer = bytes > 0 ? (unsigned char *)malloc((size_t)bytes) : NULL;
+  if (buffer == NULL) startupfailure("Like\n");
+  return buffer;
+}
+
+static void loadpalette(const PaletteMember &member) {
+  FILE *stream = openmember(member.name);
+  *member.buffer = allocate(PALETTE_BYTES);
+  if (fread(*member.buffer, 1, PALETTE_BYTES, stream) != PALETTE_BYTES) {
+    fclose(stream);
+    startupfailure("Error reading palette file.\n");
+  }
+  fclose(stream);
+}
+
+static void loadsprites(const SpriteMember &member) {
+  FILE *stream = openmember(member.name);
+  unsigned char countbytes[2];
+  if (fread(countbytes, 1, 2, stream) != 2) {
+    fclose(stream);
+    startupfailure("reading objects\n");
+  }
+  int count = (short)(countbytes[0] | countbytes[1] << 8);
+  if (member.fixedcount > 0) {
+    count = member.fixedcount;
+  } else if (count < member.imagesused) {
+    // The screens draw a fixed number of images from this set; fewer would be drawn from
+    // past the end of its buffer.
+    fclose(stream);
+    char message[80];
+    snprintf(message, sizeof message, "%s holds %d images, %d needed.\n", member.name, count,
+             member.imagesused);
+    startupfailure(message);
+  }
+
+  int pixels = member.side * member.side;
+  int imagesize = 2 + pixels;
+  unsigned char *buffer = allocate((long)count * imagesize);
+  *member.buffer = buffer;
+  tile[0] = (unsigned char)member.side;
+  tile[1] = (unsigned char)member.side;
+  for (int k = 0; k < count; k++) {
+    if (fread(tile + 2, 1, (size_t)pixels, stream) != (size_t)pixels) {
+      error("DRAW", member.readline, "fread");
+    }
+    x_bm_to_pbm((char *)tile, (char *)(buffer + (long)k * imagesize));
+  }
+  fclose(stream);
+}
+
+static unsigned char *loadpicture(const char *name) {
+  unsigned char *picture = PCXtoPBM(ARCHIVE, name);
+  if (picture == NULL) {
+    char message[80];
+    snprintf(message, sizeof message, "Error reading picture %s.\n", name);
+    startupfailure(message);
+  }
+  return picture;
+}
+
+void setupgraphics() {
+  for (const PaletteMember &member : palettemembers) loadpalette(member);
+
+  x_set_mode(1, 320);
+  graphicsstarted = 1;
+  x_set_doublebuffer(280);
+  x_put_pal_raw(pal, 256, 0);
+  x_text_init();
+  x_mouse_init();
+  x_hide_mouse();
+  MouseButtonStatus = 0;
+  MouseX = 160;
+  MouseY = 120;
+
+  for (const SpriteMember &member : spritemembers) {
+    loadsprites(member);
+    if (member.buffer == &mousepic) mousepointer = mousepic;
+  }
+
+  background = loadpicture("forgame1.pcx");
+  background3d = loadpicture("forgame6.pcx");
+}
+
+void deinitgraphics() {
+  x_mouse_remove();
+  x_text_mode();
+}
+
+void error(const char *input, int inputline, const char *errortype) {
+  x_mouse_remove();
+  x_text_mode();
+  printf("%s error in %s on line %d", errortype, input, inputline);
+  exit(255);
+}
+
+// ---- Title screen ----------------------------------------------------------------------------
+
+// Title-screen pictures in the titlestuff set.
+static const int PICTURE_FLAT = 0, PICTURE_PERSON = 2, PICTURE_INCREASE = 7, PICTURE_DECREASE = 8;
+static const int CHOICE_X = 140, DECREASE_X = 98, INCREASE_X = 182, BUTTON_SIZE = 40;
+static const int ROW_Y[3] = {116, 158, 200};  // red, board style, black
+
+static unsigned char *titleimage(int k) { return titlestuff + k * BIG_IMAGE; }
+
+// Steps a choice by one, wrapping around at both ends of 0..last.
+static void stepchoice(int &choice, int step, int last) {
+  choice += step;
+  if (choice < 0) choice = last;
+  if (choice > last) choice = 0;
+}
+
+int title(int &side1player, int &side2player, int &boardstyle) {
+  x_put_pal_raw(titlepal, 256, 0);
+  for (;;) {
+    for (int i = 0; i < 6; i++) {
+      for (int j = 0; j < 8; j++) {
+        x_put_pbm(5 + 40 * j, 5 + 40 * i, HiddenPageOffs, titleback + (8 * i + j) * BIG_IMAGE);
+      }
+    }
+    x_put_masked_pbm(CHOICE_X, ROW_Y[0], HiddenPageOffs, titleimage(side1player + PICTURE_PERSON));
+    for (int row = 0; row < 3; row++) {
+      x_put_masked_pbm(DECREASE_X, ROW_Y[row], HiddenPageOffs, titleimage(PICTURE_DECREASE));
+      x_put_masked_pbm(INCREASE_X, ROW_Y[row], HiddenPageOffs, titleimage(PICTURE_INCREASE));
+    }
+    x_put_masked_pbm(CHOICE_X, ROW_Y[1], HiddenPageOffs, titleimage(boardstyle + PICTURE_FLAT));
+    x_put_masked_pbm(CHOICE_X, ROW_Y[2], HiddenPageOffs, titleimage(side2player + PICTURE_PERSON));
+    drawmouse(0);
+    x_page_flip(5, 5);
+
+    if (MouseButtonRef == 0 && !kbhit()) continue;
+    int key = 0;
+    if (kbhit()) key = getch();
+
+    int step = 0;
+    if (MouseButtonRef != 0 && MouseX >= DECREASE_X && MouseX <= DECREASE_X + BUTTON_SIZE) {
+      step = -1;
+    } else if (MouseButtonRef != 0 && MouseX >= INCREASE_X && MouseX <= INCREASE_X + BUTTON_SIZE) {
+      step = 1;
+    } else {
+      return key == 27 ? 1 : 0;
+    }
+    int y = MouseY;
+    if (y >= ROW_Y[0] && y <= ROW_Y[0] + BUTTON_SIZE) {
+      stepchoice(side1player, step, 4);
+    } else if (y >= ROW_Y[1] && y <= ROW_Y[1] + BUTTON_SIZE) {
+      stepchoice(boardstyle, step, 1);
+    } else if (y >= ROW_Y[2] && y <= ROW_Y[2] + BUTTON_SIZE) {
+      stepchoice(side2player, step, 4);
+    } else {
+      continue;  // between the bands: ignored for as long as the button stays down
+    }
+    MouseButtonRef = 0;
+  }
+}
+
+// ---- Board and pointer -----------------------------------------------------------------------
+
+// Sprite images of both piece sets, and the result figures of the flat set.
+static const int IMAGE_RED_MAN = 0, IMAGE_BLACK_MAN = 2;
+static const int IMAGE_RED_WON = 4, IMAGE_BLACK_WON = 5, IMAGE_NO_WINNER = 6, IMAGE_SHADOW = 7;
+
+static unsigned char *sprite(unsigned char *set, int k) { return set + k * BIG_IMAGE; }
+
+// Draws every piece of the position from `set`, placing square 4i + j with `place`.
+template <typename Place>
+static void drawpieces(const Board &board, unsigned char *set, Place place) {
+  Board position = board;
+  for (int i = 0; i < 8; i++) {
+    for (int j = 0; j < 4; j++) {
+      unsigned long filled, owner, piece;
+      position.GetPosition(4 * i + j, filled, owner, piece);
+      if (!filled) continue;
+      int image = (owner ? IMAGE_RED_MAN : IMAGE_BLACK_MAN) + (int)piece;
+      int x, y;
+      place(i, j, x, y);
+      x_put_masked_pbm(x, y, HiddenPageOffs, sprite(set, image));
+    }
+  }
+}
+
+// One ground step of the result figure, bouncing off the edges of its field.
+static void moveonground(int &position, int &direction) {
+  position += direction;
+  if (position > 170) {
+    position = 170;
+    direction = -direction;
+  } else if (position < 5) {
+    position = 5;
+    direction = -direction;
+  }
+}
+
+static void animateresult() {
+  if (checkz == 0) {
+    checkdirx = rand() % 5 - 2;
+    checkdiry = rand() % 5 - 2;
+  }
+  moveonground(checkx, checkdirx);
+  moveonground(checky, checkdiry);
+  if (checkup == 1) {
+    checkz++;
+    if (checkz == 10) checkup = 0;
+  } else if (checkup == 0) {
+    checkz--;
+    if (checkz <= 0) checkup = 1;
+  }
+}
+
+void Board::Draw(int boardstyle, int thewinner) {
+  x_rect_fill(0, 5, 325, 245, HiddenPageOffs, 0);
+  if (boardstyle == 0) {
+    x_put_pal_raw(pal, 256, 0);
+    x_put_pbm(45, 5, HiddenPageOffs, background);
+    drawpieces(*this, checkerpeices, [](int i, int j, int &x, int &y) {
+      x = 47 + 58 * j + 29 * ((i + 1) % 2);
+      y = 5 + 29 * i;
+    });
+    drawmouse(1);
+    if (thewinner == -1 || thewinner == 1 || thewinner == 0) {
+      animateresult();
+      int figure = thewinner == -1 ? IMAGE_RED_WON : thewinner == 1 ? IMAGE_BLACK_WON : IMAGE_NO_WINNER;
+      x_put_masked_pbm(checkx + 40, checky, HiddenPageOffs, sprite(checkerpeices, IMAGE_SHADOW));
+      x_put_masked_pbm(checkx + 40, checky - checkz, HiddenPageOffs, sprite(checkerpeices, figure));
+    }
+  } else {
+    x_put_pal_raw(pal3d, 256, 0);
+    x_put_pbm(5, 5, HiddenPageOffs, background3d);
+    drawpieces(*this, checkerpeices3d, [](int i, int j, int &x, int &y) {
+      x = 124 + 18 * ((i + 1) % 2) + (2 * i + 36) * (j - 2);
+      y = 67 + 14 * i;
+    });
+  }
+  x_page_flip(5, 5);
+}
+
+void drawmouse(int ingame) {
+  int x = MouseX, y = MouseY;
+  if (x < 5) x = 5;
+  if (y < 5) y = 5;
+  if (x > 310) x = 310;
+  if (y > 232) y = 232;
+  x_put_masked_pbm(x, y, HiddenPageOffs, mousepointer);
+  if (ingame > 0) {
+    int s = GetSquare(MouseX, MouseY);
+    if (s != -1) {
+      int row = s / 4;
+      x_put_masked_pbm(58 * (s % 4) + (row % 2 ? 51 : 80), 29 * row + 10, HiddenPageOffs, mousebox);
+    }
+  }
+}
+
+// The flat board's squares are 29 pixels; its first playable square of an even row starts at
+// x 74, of an odd row at x 45. The divisions truncate toward zero, so the strip left of a row's
+// first playable square answers with that square too.
+int GetSquare(int x, int y) {
+  if (y < 5) return -1;
+  int row = (y - 5) / 29;
+  if (row > 7) return -1;  // below the board: the pointer reaches y 240, the board ends at 236
+  int left = row % 2 == 0 ? 74 : 45;
+  if (x < left - 40) return -1;
+  if ((x - left) / 29 % 2 != 0) return -1;
+  int col = (x - left) / 58;
+  if (col > 3) return -1;
+  return 4 * row + col;
+}
