@@ -32,6 +32,7 @@ constexpr int kMaxMoves = sizeof(GameTreeNode::moves) / sizeof(GameTreeNode::mov
 
 }  // namespace
 
+// The 48 entries start as empty boards.
 GameTreeNode::GameTreeNode() : nummoves(0) {}
 
 int GameTreeNode::GenerateMoves(Board theboard, int whosturn)

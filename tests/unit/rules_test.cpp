@@ -427,7 +427,8 @@ TEST(MoveGeneration, OverfullBoardFillsTheListWithoutOverrunningIt)
 }
 
 // Any position, either side: the same successors in the same order as the plain generator,
-// which works on an 8 x 8 grid with row and column steps.
+// which works on an 8 x 8 grid with row and column steps. The bitmaps are compared whole:
+// a square a move empties keeps no side or king bit.
 TEST(MoveGeneration, AgreesWithThePlainGeneratorOnManyPositions)
 {
   std::vector<reference::Position> positions = reference::MiddleGamePositions(300);
@@ -459,8 +460,12 @@ TEST(MoveGeneration, AgreesWithThePlainGeneratorOnManyPositions)
       int count = node.GenerateMoves(p.board, side);
       ASSERT_EQ(count, expected.count) << ToText(p.board) << " side " << side;
       for (int m = 0; m < count; m++) {
-        ASSERT_TRUE(SamePosition(reference::FromGrid(expected.move[m].after), node.moves[m]))
-            << ToText(p.board) << " side " << side << " move " << m;
+        Board want = reference::FromGrid(expected.move[m].after);
+        const Board &got = node.moves[m];
+        ASSERT_TRUE(want.positions == got.positions && want.owner == got.owner && want.type == got.type)
+            << ToText(p.board) << " side " << side << " move " << m << "\n"
+            << std::hex << "expected " << want.positions << " " << want.owner << " " << want.type
+            << "\n  actual " << got.positions << " " << got.owner << " " << got.type;
       }
       compared += count;
     }
@@ -486,6 +491,8 @@ TEST(MoveChecking, OkMoveAcceptsListedMovesAndRefusesOthers)
     {"man stepping backward", "oooo oooo oooo oroo oooo oooo oooo oooo", kRed, 13, 9, nullptr},
     {"two rows away with nothing between", opening, kRed, 9, 18, nullptr},
     {"not a neighbour", opening, kRed, 8, 14, nullptr},
+    // Moving 9 leaves 9 empty and black's piece on 20 in place, but 20 is not red's.
+    {"destination holds the other side's piece", opening, kRed, 9, 20, nullptr},
     {"the capture", capture, kRed, 9, 16, "rooo oooo oooo oooo rooo oboo oooo oooo"},
     {"step of another piece while a capture exists", capture, kRed, 0, 4, nullptr},
     {"step of the capturing piece while a capture exists", capture, kRed, 9, 14, nullptr},
