@@ -52,9 +52,10 @@ std::vector<std::string> Lines(const std::string &text, size_t count)
   return lines;
 }
 
-// Runs the program with `args` after its name. Reads its output until it closes it or three
-// lines have come and it has not ended within a few seconds.
-ProgramRun RunProgram(const std::vector<std::string> &args)
+// Runs the program with `args` after its name (`name`, or its path when empty). Reads its
+// output until it closes it or three lines have come; then gives it a second to end by itself
+// before stopping it.
+ProgramRun RunProgram(const std::vector<std::string> &args, std::string name = "")
 {
   ProgramRun run;
   int pipefd[2];
@@ -65,7 +66,8 @@ ProgramRun RunProgram(const std::vector<std::string> &args)
 
   std::vector<char *> argv;
   std::string program = VELKARAN_PROGRAM;
-  argv.push_back(program.data());
+  if (name.empty()) name = program;
+  argv.push_back(name.data());
   std::vector<std::string> copies = args;
   for (std::string &a : copies) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -94,8 +96,7 @@ ProgramRun RunProgram(const std::vector<std::string> &args)
     return run;
   }
 
-  // Read until the end of output, or until three lines have come; then give the program a
-  // few seconds to end by itself.
+  // Read until the end of output, or until three lines have come.
   char buffer[4096];
   for (;;) {
     ssize_t n = read(pipefd[0], buffer, sizeof buffer);
@@ -110,7 +111,7 @@ ProgramRun RunProgram(const std::vector<std::string> &args)
 
   int status = 0;
   pid_t done = 0;
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
   while ((done = waitpid(pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   if (done == 0) {
@@ -152,6 +153,7 @@ const std::vector<std::string> kUsage = {
 TEST(CommandLine, LoneQuestionMarkPrintsUsageAndEndsWithStatusZero)
 {
   ProgramRun run = RunProgram({"?"});
+  EXPECT_FALSE(run.stopped) << "the usage text ends the program";
   EXPECT_TRUE(run.exited);
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out, kUsage[0] + "\n" + kUsage[1] + "\n" + kUsage[2] + "\n");
@@ -202,6 +204,14 @@ TEST(CommandLine, SettingsLinesFollowTheOptions)
   }
 }
 
+// The scans start after the program's name, whatever that name looks like.
+TEST(CommandLine, ProgramNameIsNotAnOption)
+{
+  ProgramRun run = RunProgram({"/bc"}, "xrH");
+  EXPECT_EQ(run.signal, 0);
+  EXPECT_EQ(Lines(run.out, 3), (std::vector<std::string>{"Red = 1", "Black = 1", "Diff = 2"}));
+}
+
 // Command lines no one would type still give settings and never crash the program. A
 // difficulty beyond the range of int is held at INT_MAX or INT_MIN.
 TEST(CommandLine, BadCommandLinesNeverCrash)
@@ -215,6 +225,8 @@ TEST(CommandLine, BadCommandLinesNeverCrash)
   const std::vector<Case> kCases = {
     {"empty arguments", {"", "", "/rh", ""}, 0, 0, 2},
     {"only an empty argument", {""}, 1, 0, 2},
+    // The next argument's characters are not this one's: "rH" has no option letter 'r'.
+    {"empty argument before rH", {"", "rH"}, 1, 0, 2},
     {"one-character arguments have no option letter", {"r", "b", "d"}, 1, 0, 2},
     {"a lone slash", {"/"}, 1, 0, 2},
     {"difficulty far above int", {"/d99999999999999999999"}, 1, 0, INT_MAX},
