@@ -354,8 +354,10 @@ uint8_t status_at_dot(const VgaAdapter::Timing& t, int64_t dot) {
   int64_t in_frame = dot % t.dots_per_frame();
   int line = static_cast<int>(in_frame / t.dots_per_line());
   int64_t column = in_frame % t.dots_per_line();
+  // A retrace that starts near the end of the frame may run on into the next one; one that
+  // starts past the last line never comes.
   bool in_retrace = (line >= t.v_retrace_start && line < t.v_retrace_end) ||
-                    line + t.v_total_lines < t.v_retrace_end;
+                    (t.v_retrace_start < t.v_total_lines && line + t.v_total_lines < t.v_retrace_end);
   bool display_off = line >= t.v_display_lines || column >= int64_t(t.h_display_chars) * t.dots_per_char;
   return static_cast<uint8_t>((display_off ? 0x01 : 0) | (in_retrace ? 0x08 : 0));
 }
