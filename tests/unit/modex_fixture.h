@@ -28,6 +28,10 @@ class ModeXTest : public ::testing::Test {
     r.h.al = 0x13;
     int86(0x10, &r, &r);
     outpw(0x3C4, 0x0604);
+    // All planes enabled, as the mode set leaves them after clearing video memory; the
+    // Sequencer index then selects Map Mask, which the routines that write only the data port
+    // rely on.
+    outpw(0x3C4, 0x0F02);
     ScrnLogicalByteWidth = PITCH;
     ScrnLogicalPixelWidth = 4 * PITCH;
     HiddenPageOffs = VisiblePageOffs = 0;
