@@ -170,17 +170,20 @@ TEST_F(BitmapTest, EmptyBitmapDrawsNothingButSelectsThePlanes) {
 }
 
 TEST_F(BitmapTest, MaskedPutLeavesColourZeroPixelsAlone) {
+  const int planeWidth = 13, height = 6, width = 4 * planeWidth;
   fill_noise();
-  std::vector<unsigned char> pbm = MakePbm(4, 6);
-  // Clear a diagonal band and a whole plane row to 0.
-  for (int r = 0; r < 6; ++r) {
-    for (int j = 0; j < 16; ++j) {
-      if ((j + r) % 3 == 0 || j % 4 == 2) pbm[2 + (j % 4) * 4 * 6 + r * 4 + j / 4] = 0;
+  std::vector<unsigned char> pbm = MakePbm(planeWidth, height);
+  // Clear a diagonal band, every pixel of one plane block and a run of whole rows to 0.
+  for (int r = 0; r < height; ++r) {
+    for (int j = 0; j < width; ++j) {
+      if ((j + r) % 3 == 0 || j % 4 == 2 || (j > 20 && j < 40 && r == 4)) {
+        pbm[2 + (j % 4) * planeWidth * height + r * planeWidth + j / 4] = 0;
+      }
     }
   }
   Planes expected = planes();
-  for (int r = 0; r < 6; ++r) {
-    for (int j = 0; j < 16; ++j) {
+  for (int r = 0; r < height; ++r) {
+    for (int j = 0; j < width; ++j) {
       if (PbmPixel(pbm, j, r) != 0) pixel_in(expected, 21 + j, 30 + r) = PbmPixel(pbm, j, r);
     }
   }
