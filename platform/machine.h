@@ -39,6 +39,9 @@ class Machine {
   uint64_t frame() const { return frame_; }
   // The model time at which the retrace that begins frame `frame` starts (frame > frame()).
   Nanos time_of_frame(uint64_t frame) const;
+  // The model time at which the retrace that began the current frame started (0 before the
+  // first). Hosts queue the input of a frame at this time.
+  Nanos frame_start() const { return frame_start_; }
 
   // ---- What the DOS-side functions do ------------------------------------------------------
   uint8_t in(uint16_t port);
@@ -83,11 +86,15 @@ class Machine {
   Keyboard keyboard_;
   Nanos now_ = 0;
   uint64_t frame_ = 0;
+  Nanos frame_start_ = 0;
   Nanos next_retrace_ = 0;
   bool interrupts_enabled_ = true;
   bool in_interrupt_ = false;
 
   uint64_t io_serial_ = 0;
+  // I/O points taken since model time last moved (virtual time only).
+  Nanos stall_time_ = 0;
+  uint64_t stall_count_ = 0;
   struct {
     PollKind kind = PollKind::None;
     uintptr_t where = 0;
