@@ -21,6 +21,7 @@ Machine* current_machine = nullptr;
 }  // namespace
 
 Machine& machine() { return *current_machine; }
+bool machine_installed() { return current_machine != nullptr; }
 
 MachineScope::MachineScope(Machine& m) : previous_(current_machine) { current_machine = &m; }
 MachineScope::~MachineScope() { current_machine = previous_; }

@@ -33,6 +33,9 @@ class Machine {
   const MouseDriver& mouse() const { return mouse_; }
   Keyboard& keyboard() { return keyboard_; }
   Host* host() { return host_; }
+  // A host that goes away before the machine detaches itself; the machine then runs on with
+  // virtual time and no input.
+  void set_host(Host* host) { host_ = host; }
 
   Nanos now() const { return now_; }
   // Vertical retraces begun since the machine started.
@@ -108,6 +111,7 @@ class Machine {
 
 // The machine the DOS-side functions reach. A host (or a test) installs one for its lifetime.
 Machine& machine();
+bool machine_installed();
 class MachineScope {
  public:
   explicit MachineScope(Machine& m);
