@@ -20,6 +20,24 @@ Nanos time_of_dot(int64_t n, int64_t clock_hz) {
   return static_cast<Nanos>((scaled + clock_hz - 1) / clock_hz);
 }
 
+// dst[i] = source[i] wherever source[i] is not 0. Sprites switch between transparent and
+// opaque bytes unpredictably, so this selects eight bytes at a time instead of branching on
+// each: the top bit of every byte of `opaque` tells whether that source byte is non-zero.
+void store_nonzero_bytes(uint8_t* dst, const uint8_t* source, size_t count) {
+  constexpr uint64_t LOW7 = 0x7F7F7F7F7F7F7F7Full;
+  size_t i = 0;
+  for (; i + 8 <= count; i += 8) {
+    uint64_t in, out;
+    std::memcpy(&in, source + i, 8);
+    std::memcpy(&out, dst + i, 8);
+    uint64_t opaque = (((in & LOW7) + LOW7) | in) & ~LOW7;
+    uint64_t mask = (opaque >> 7) * 0xFF;
+    out = (in & mask) | (out & ~mask);
+    std::memcpy(dst + i, &out, 8);
+  }
+  for (; i < count; ++i) dst[i] = source[i] ? source[i] : dst[i];
+}
+
 uint8_t rotate_right(uint8_t v, int count) {
   count &= 7;
   return count ? static_cast<uint8_t>(v >> count | v << (8 - count)) : v;
@@ -51,8 +69,10 @@ uint8_t VgaAdapter::read_port(uint16_t p, Nanos now) {
   switch (p) {
     case port::ATTRIBUTE:
       return attribute_index;
-    case port::ATTRIBUTE_READ:
-      return attribute[attribute_index & 0x1F] * ((attribute_index & 0x1F) < ATTRIBUTE_REGISTERS);
+    case port::ATTRIBUTE_READ: {
+      unsigned index = attribute_index & 0x1Fu;
+      return index < ATTRIBUTE_REGISTERS ? attribute[index] : 0xFF;
+    }
     case port::SEQUENCER_INDEX:
       return sequencer_index;
     case port::SEQUENCER_DATA:
@@ -267,10 +287,7 @@ void VgaAdapter::write_memory_row_masked(uint16_t offset, const uint8_t* source,
     uint8_t map_mask = sequencer[reg::SEQ_MAP_MASK];
     for (int p = 0; p < 4; ++p) {
       if (!(map_mask >> p & 1)) continue;
-      uint8_t* dst = &planes[p][offset];
-      for (size_t i = 0; i < count; ++i) {
-        if (source[i]) dst[i] = source[i];
-      }
+      store_nonzero_bytes(&planes[p][offset], source, count);
     }
     return;
   }
@@ -352,8 +369,10 @@ uint8_t status_at_dot(const VgaAdapter::Timing& t, int64_t dot) {
   int64_t in_frame = dot % t.dots_per_frame();
   int line = static_cast<int>(in_frame / t.dots_per_line());
   int64_t column = in_frame % t.dots_per_line();
+  // A retrace that starts near the end of the frame may run on into the next one; one that
+  // starts past the last line never comes.
   bool in_retrace = (line >= t.v_retrace_start && line < t.v_retrace_end) ||
-                    line + t.v_total_lines < t.v_retrace_end;
+                    (t.v_retrace_start < t.v_total_lines && line + t.v_total_lines < t.v_retrace_end);
   bool display_off = line >= t.v_display_lines || column >= int64_t(t.h_display_chars) * t.dots_per_char;
   return static_cast<uint8_t>((display_off ? 0x01 : 0) | (in_retrace ? 0x08 : 0));
 }
@@ -371,13 +390,16 @@ Nanos VgaAdapter::next_status_change(Nanos now) const {
   uint8_t current = status_at_dot(t, dot);
   int64_t line_start = dot - dot % t.dots_per_line();
   int64_t display_end = int64_t(t.h_display_chars) * t.dots_per_char;
-  // The status can only change where a line starts or its display part ends.
-  for (int64_t line = line_start;; line += t.dots_per_line()) {
+  // The status can only change where a line starts or its display part ends. Registers can
+  // describe a beam whose status never changes (no blanking, no retrace); a poll then waits a
+  // whole frame at a time, as it would spin for ever on the card.
+  for (int64_t line = line_start, lines = 0; lines <= t.v_total_lines; line += t.dots_per_line(), ++lines) {
     for (int64_t edge : {line + display_end, line + t.dots_per_line()}) {
       if (edge <= dot) continue;
       if (status_at_dot(t, edge) != current) return time_of_dot(edge, t.dot_clock_hz);
     }
   }
+  return time_of_dot(dot + t.dots_per_frame(), t.dot_clock_hz);
 }
 
 Nanos VgaAdapter::next_retrace_start(Nanos now) const {
