@@ -12,7 +12,7 @@ void HeadlessHost::attach(Machine& machine) { feed_until(machine, machine.frame(
 // The scanned-out picture of the current frame, scanned once however often it is asked for.
 const IndexedFrame& HeadlessHost::picture(Machine& machine) {
   if (picture_frame_ != machine.frame()) {
-    picture_ = machine.vga().scan_out();
+    machine.vga().scan_out(picture_);
     picture_frame_ = machine.frame();
   }
   return picture_;

@@ -111,7 +111,7 @@ class WindowHost : public Host {
     bool graphics = window_ != nullptr;
     if (pending_.empty() && (behind || !graphics) && !(graphics && frames_.wants(frame))) return;
 
-    frame_ = machine.vga().scan_out();
+    machine.vga().scan_out(frame_);
     for (PendingInput& input : pending_) hand_over(machine, input, frame);
     pending_.clear();
     if (!graphics) return;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "modex/modex.h"
+#include "modex/xmain.h"
 #include "mouse/XMOUSE.h"
 #include "platform/dos.h"
 #include "platform/machine.h"
@@ -33,20 +34,11 @@ void ResetMouseModule() {
 
 // The page scheme the game sets up: mode 1 (320 x 240) with two 280-line pages.
 void SetGameLayout() {
-  REGS r{};
-  r.h.al = 0x13;
-  int86(0x10, &r, &r);
-  outpw(SC_INDEX, SC_MEMORY_MODE | 0x06 << 8);  // unchained
-  ScrnPhysicalPixelWidth = 320;
-  ScrnPhysicalByteWidth = 80;
-  ScrnPhysicalHeight = 240;
-  ScrnLogicalPixelWidth = 320;
-  ScrnLogicalByteWidth = WIDTH_BYTES;
-  ScrnLogicalHeight = 280;
-  Page0_Offs = VisiblePageOffs = PAGE0;
-  Page1_Offs = HiddenPageOffs = PAGE1;
-  NonVisual_Offs = 44800;
-  DoubleBufferActive = 1;
+  ASSERT_EQ(x_set_mode(1, 320), 0);
+  ASSERT_EQ(x_set_doublebuffer(280), 0);
+  ASSERT_EQ(VisiblePageOffs, PAGE0);
+  ASSERT_EQ(HiddenPageOffs, PAGE1);
+  ASSERT_EQ(NonVisual_Offs, 44800);
 }
 
 uint8_t& Pixel(Planes& planes, int page, int x, int y) {
