@@ -17,6 +17,13 @@ namespace pc {
 
 namespace {
 
+// Model time may run this far ahead of the wall clock before the host sleeps: beam polls step
+// from edge to edge without a sleep each, and sleep once this much has piled up.
+constexpr Nanos AHEAD_SLACK = 1'000'000;
+// When the program has kept the CPU this much longer than model time allowed, the clock is set
+// back to model time instead of letting the program race until it has caught up.
+constexpr Nanos MAX_BEHIND = 50'000'000;
+
 // The window's first size: the game's 320 x 240 at twice its size.
 constexpr int INITIAL_WIDTH = 640;
 constexpr int INITIAL_HEIGHT = 480;
@@ -66,15 +73,18 @@ class WindowHost : public Host {
 
   bool real_time() const override { return true; }
 
-  Nanos elapsed() override {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start_).count();
-  }
-
   // Sleeps in the event queue, so that the window is redrawn, resized and closed while the
   // program waits.
   void wait(Nanos until) override {
+    Nanos now = clock();
+    if (until < now - MAX_BEHIND) {
+      behind_ += now - until;
+      return;
+    }
+    if (until <= now + AHEAD_SLACK) return;
+    until -= AHEAD_SLACK;
     for (;;) {
-      Nanos remaining = until - elapsed();
+      Nanos remaining = until - clock();
       if (remaining <= 0) return;
       if (!window_) {
         std::this_thread::sleep_for(std::chrono::nanoseconds(remaining));
@@ -123,6 +133,12 @@ class WindowHost : public Host {
   }
 
  private:
+  // Wall-clock time since the start, less the time model time has been set back by.
+  Nanos clock() const {
+    auto wall = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start_);
+    return wall.count() - behind_;
+  }
+
   // ---- Window ------------------------------------------------------------------------------
 
   void open_window() {
@@ -352,6 +368,7 @@ class WindowHost : public Host {
   FILE* record_;
   FrameWriter frames_;
   std::chrono::steady_clock::time_point start_;
+  Nanos behind_ = 0;
   Machine* machine_ = nullptr;
 
   bool video_ready_ = false;
