@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <thread>
 #include <vector>
 
@@ -144,9 +145,18 @@ class WindowHost : public Host {
   void open_window() {
     if (window_) return;
     if (!video_ready_) {
-      // Without a display SDL would fall back to an invisible offscreen window; only real
-      // displays will do.
-      SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland");
+      // Without a display SDL would fall back to an invisible offscreen window: only the
+      // display systems the environment names will do (asking the others makes their client
+      // libraries print complaints of their own).
+      std::string drivers;
+      if (std::getenv("DISPLAY")) drivers = "x11";
+      if (std::getenv("WAYLAND_DISPLAY")) drivers += drivers.empty() ? "wayland" : ",wayland";
+      if (drivers.empty()) {
+        host_message(program_.c_str(), "cannot open a window (no display: DISPLAY and WAYLAND_DISPLAY are unset); "
+                                       "without a display, run with --headless");
+        end_program(EXIT_NO_DISPLAY);
+      }
+      SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
       // The software renderer drawing straight into the window is the cheapest way to put a
       // small picture on the screen, and the only one without a 3-D driver behind it.
       SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");

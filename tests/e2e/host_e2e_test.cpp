@@ -192,4 +192,20 @@ TEST_F(HostE2eTest, FramesAreWrittenForTheSelectedRetraces) {
   }
 }
 
+// Without a display the program ends with one line on standard error when it would open its
+// window, after what it printed before.
+TEST_F(HostE2eTest, NoDisplayEndsTheProgramWithStatus255) {
+  e2e::Outcome run = e2e::Run({"env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", kProbe}, work_);
+#ifdef HAVE_WINDOW
+  EXPECT_EQ(run.status, 255);
+  EXPECT_EQ(run.err.rfind("velkaran_probe: cannot open a window (", 0), 0u) << run.err;
+  EXPECT_NE(run.err.find("); without a display, run with --headless\n"), std::string::npos) << run.err;
+  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1);
+#else
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.err, "velkaran_probe: this build has no window; run it with --headless\n");
+#endif
+  EXPECT_EQ(run.out, "");
+}
+
 }  // namespace
