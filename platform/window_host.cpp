@@ -18,9 +18,6 @@ namespace pc {
 
 namespace {
 
-// Model time may run this far ahead of the wall clock before the host sleeps: beam polls step
-// from edge to edge without a sleep each, and sleep once this much has piled up.
-constexpr Nanos AHEAD_SLACK = 1'000'000;
 // When the program has kept the CPU this much longer than model time allowed, the clock is set
 // back to model time instead of letting the program race until it has caught up.
 constexpr Nanos MAX_BEHIND = 50'000'000;
@@ -74,36 +71,9 @@ class WindowHost : public Host {
 
   bool real_time() const override { return true; }
 
-  // Sleeps in the event queue, so that the window is redrawn, resized and closed while the
-  // program waits.
-  void wait(Nanos until) override {
-    Nanos now = clock();
-    if (until < now - MAX_BEHIND) {
-      behind_ += now - until;
-      return;
-    }
-    if (until <= now + AHEAD_SLACK) return;
-    until -= AHEAD_SLACK;
-    for (;;) {
-      Nanos remaining = until - clock();
-      if (remaining <= 0) return;
-      if (!window_) {
-        std::this_thread::sleep_for(std::chrono::nanoseconds(remaining));
-        return;
-      }
-      int ms = static_cast<int>(std::min<Nanos>(remaining / 1'000'000, 1000));
-      if (ms == 0) {
-        take_events();
-        std::this_thread::sleep_for(std::chrono::nanoseconds(remaining));
-        return;
-      }
-      SDL_Event event;
-      if (SDL_WaitEventTimeout(&event, ms)) {
-        handle(event);
-        take_events();
-      }
-    }
-  }
+  // Model time is held to the wall clock once a frame, at its retrace (see on_retrace): within
+  // a frame nothing the program does can be seen or take input, so it may run ahead freely.
+  void wait(Nanos until) override { (void)until; }
 
   void on_video_mode(Machine& machine, bool graphics) override {
     machine_ = &machine;
@@ -116,6 +86,7 @@ class WindowHost : public Host {
 
   void on_retrace(Machine& machine, uint64_t frame) override {
     machine_ = &machine;
+    keep_pace(machine.frame_start());
     if (window_) take_events();
     // When the program has kept the CPU past several retraces, only the last is shown.
     bool behind = machine.time_of_frame(frame + 1) <= machine.now();
@@ -134,6 +105,23 @@ class WindowHost : public Host {
   }
 
  private:
+  // Sleeps until the clock reaches model time `when`, in the event queue so that the window is
+  // redrawn, resized and closed meanwhile.
+  void keep_pace(Nanos when) {
+    Nanos now = clock();
+    if (when < now - MAX_BEHIND) behind_ += now - when;
+    for (;;) {
+      Nanos remaining = when - clock();
+      if (remaining <= 0) return;
+      if (!window_ || remaining < 1'000'000) {
+        std::this_thread::sleep_for(std::chrono::nanoseconds(remaining));
+        continue;
+      }
+      SDL_Event event;
+      if (SDL_WaitEventTimeout(&event, static_cast<int>(remaining / 1'000'000))) handle(event);
+    }
+  }
+
   // Wall-clock time since the start, less the time model time has been set back by.
   Nanos clock() const {
     auto wall = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start_);
