@@ -14,17 +14,13 @@ class Host {
  public:
   virtual ~Host() = default;
 
-  // A real-time host keeps model time from running ahead of the wall clock; otherwise model
-  // time jumps to the next event instead of waiting.
+  // A real-time host ties model time to the wall clock; otherwise model time is virtual and
+  // jumps to the next event instead of waiting.
   virtual bool real_time() const = 0;
-  // A clock that moves model time on at every I/O point, as a CPU's time passes between two
-  // I/O operations (a test can make interrupts fall between any two of them this way). By
-  // default there is none: model time moves only where the program waits.
+  // Wall-clock time since the machine started (real-time hosts only).
   virtual Nanos elapsed() { return 0; }
-  // Real-time hosts: the program waits until model time `until`; return once the host's clock
-  // has come that far, taking the host's own events meanwhile. When the program has kept the
-  // CPU so long that the clock is far past `until`, the host lets the picture go on from here
-  // rather than race through the frames it missed.
+  // Sleep until elapsed() reaches `until`, taking host input meanwhile; may return early when
+  // input arrives (real-time hosts only).
   virtual void wait(Nanos until) { (void)until; }
 
   // At each start of vertical retrace, after the adapter has latched its display start:

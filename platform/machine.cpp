@@ -6,6 +6,12 @@ namespace pc {
 
 namespace {
 
+// How far model time may run ahead of the wall clock before a real-time host sleeps: polls
+// step from beam edge to beam edge without sleeping, and once this much has piled up the host
+// sleeps until the wall clock has caught up with all of it. Sleeping in one piece, rather than
+// a little at every edge, keeps a program that waits on the beam at a few wake-ups a frame.
+constexpr Nanos REAL_TIME_SLACK = 4'000'000;
+
 // With virtual time, a program that polls in a way no rule above recognises (two different
 // polls taking turns, say) would never see time move. After this many I/O points at one
 // moment - about a second of bus cycles on the real machine - the beam runs on to the next
@@ -54,14 +60,17 @@ void Machine::sync() {
   }
 }
 
-// Model time moves here, where the program waits, with a real-time host as without one: the
-// host only holds the wait back until the wall clock has come as far. So a session in a window
-// and its replay headless run through the same model times, frame for frame, however long the
-// host or the program took between two waits.
 void Machine::advance_to(Nanos when) {
-  if (when > now_) {
-    if (host_ && host_->real_time()) host_->wait(when);
-    now_ = when;
+  if (host_ && host_->real_time()) {
+    Nanos wall = host_->elapsed();
+    if (when > wall + REAL_TIME_SLACK) {
+      host_->wait(when);
+      wall = host_->elapsed();
+    }
+    // Input may have cut the sleep short; time then stands no further ahead than the slack.
+    now_ = std::max(now_, std::min(when, wall + REAL_TIME_SLACK));
+  } else {
+    now_ = std::max(now_, when);
   }
   sync();
 }

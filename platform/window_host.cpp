@@ -71,9 +71,13 @@ class WindowHost : public Host {
 
   bool real_time() const override { return true; }
 
-  // Model time is held to the wall clock once a frame, at its retrace (see on_retrace): within
-  // a frame nothing the program does can be seen or take input, so it may run ahead freely.
-  void wait(Nanos until) override { (void)until; }
+  // The host's clock is the model time it has let pass: it moves only where the program waits,
+  // never between two I/O operations, so a session in the window runs through the same model
+  // times as its headless replay, however long the program or the host took in between. The
+  // wall clock holds it back once a frame, at the retrace (keep_pace): within a frame nothing
+  // the program does can be seen or take input, so it may run ahead freely.
+  Nanos elapsed() override { return allowed_; }
+  void wait(Nanos until) override { allowed_ = std::max(allowed_, until); }
 
   void on_video_mode(Machine& machine, bool graphics) override {
     machine_ = &machine;
@@ -367,6 +371,7 @@ class WindowHost : public Host {
   FrameWriter frames_;
   std::chrono::steady_clock::time_point start_;
   Nanos behind_ = 0;
+  Nanos allowed_ = 0;
   Machine* machine_ = nullptr;
 
   bool video_ready_ = false;

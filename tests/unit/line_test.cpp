@@ -105,6 +105,7 @@ const LineCase kLines[] = {
     {3, 10, 3, 4, {{3, 4}, {3, 5}, {3, 6}, {3, 7}, {3, 8}, {3, 9}, {3, 10}}},
     {5, 5, 5, 5, {{5, 5}}},
     {1, 0, 2, 0, {{1, 0}, {2, 0}}},
+    {6, 3, 5, 1, {{5, 1}, {5, 2}, {6, 3}}},  // steep, 1.5 lines a pixel: runs of 2 and 1
 };
 
 TEST_F(LineTest, ListedExamplesDrawTheirPixels) {
@@ -112,6 +113,11 @@ TEST_F(LineTest, ListedExamplesDrawTheirPixels) {
     EXPECT_EQ(Difference(c.pixels, line(c.x0, c.y0, c.x1, c.y1)), "")
         << "x_line(" << c.x0 << ", " << c.y0 << ", " << c.x1 << ", " << c.y1 << ")";
     EXPECT_TRUE(registers_left_ready());
+    if (c.x0 != c.x1 && c.y0 != c.y1) {
+      // Four passes, one plane each from the left end's plane on: the last enables the plane
+      // three pixels right of the left end.
+      EXPECT_EQ(map_mask(), 1 << ((std::min(c.x0, c.x1) + 3) & 3));
+    }
   }
 }
 
