@@ -85,12 +85,23 @@ sleep 0.3
 xdotool mousemove --window "$window" 20 201
 sleep 0.5
 import -window "$window" wide.png
+
+# The window's own keys: Alt+Enter and F11 switch to fullscreen and back, and never reach the
+# program (an Enter would end the scene). Without a window manager, as here, the window does
+# not come back to its size, so nothing is compared on the screen after them.
+step xdotool key alt+Return
+step xdotool key alt+Return
+step xdotool key F11
+step xdotool key F11
 xdotool key Escape
 for _ in $(seq 100); do kill -0 "$tour_pid" 2>/dev/null || break; sleep 0.1; done
 wait "$tour_pid" && status=0 || status=$?
 [[ $status == 0 ]] || fail "the tour ended with status $status: $(cat err.txt)"
 grep -q "Tour finished." out.txt || fail "no closing line: $(cat out.txt)"
 
+if grep -E 'key (Enter|F11)$' session.txt | tail -n +2 | grep -q .; then
+  fail "the window's keys reached the program: $(grep -E 'key (Enter|F11)$' session.txt)"
+fi
 clamped=$(grep -m1 '^at [0-9]* move 0 100$' session.txt) || fail "no clamped move in: $(tail -3 session.txt)"
 frame=$(( $(echo "$clamped" | cut -d' ' -f2) + 1 ))
 convert "live/$(printf 'frame-%06d.png' $frame)" -scale 200% -background black -gravity center -extent 800x480 \
