@@ -28,6 +28,8 @@ extern int32_t MouseColor;  // cursor colour; the low byte is used
 extern unsigned char MouseMask[4][14][3];
 extern int32_t OldX, OldY, OldScrnOffs;  // where the cursor was last drawn
 extern int32_t BGSaveOffs;               // video memory offset of the 42-byte background store
+// There is no spare stack for the handler, nor a saved stack pointer: the handler runs on the
+// program's own stack, called at an I/O point of the main flow (see MouseHandler).
 
 // The built-in cursor: an arrow pointing up and left, one byte per line, bit k covering the
 // pixel k columns right of the hot spot.

@@ -12,6 +12,7 @@
 #include "modex/xmain.h"
 #include "mouse/XMOUSE.h"
 #include "platform/dos.h"
+#include "platform/headless_host.h"
 #include "platform/machine.h"
 
 namespace {
@@ -475,6 +476,34 @@ TEST_F(XMouseTest, UpdateMousePollsTheDriverAndRedraws) {
   Planes want = original;
   DrawReferenceCursor(want, PAGE0, 250, 199, 0, 240, InitMouseDef, 15);
   EXPECT_EQ(DescribeDifference(WithoutStore(vga().planes, original), want), "");
+}
+
+// The game's way of waiting for a click, with the input from a script through the headless
+// host: a busy loop on the button state through its 16-bit reference, which ends when the
+// scripted release arrives, at its frame.
+TEST(XMouseScripted, BusyLoopOnTheButtonRefEndsWithTheScriptedRelease) {
+  ResetMouseModule();
+  std::string error;
+  auto script = pc::parse_script("at 5 move 100 60\nat 20 press left\nat 31 release left\n", "s", error);
+  ASSERT_TRUE(script) << error;
+  pc::HostOptions options;
+  options.headless = true;
+  pc::HeadlessHost host(options, *script, "test");
+  pc::Machine machine(&host);
+  pc::MachineScope scope(machine);
+  host.attach(machine);
+  SetGameLayout();
+  x_mouse_init();
+
+  VolatileShortRef MouseButtonRef(MouseButtonStatus);
+  int reads = 0;
+  while (MouseButtonRef == 0) ++reads;
+  EXPECT_EQ(machine.frame(), 20u);
+  EXPECT_EQ(MouseX, 100);
+  EXPECT_EQ(MouseY, 60);
+  while (MouseButtonRef != 0) ++reads;
+  EXPECT_EQ(machine.frame(), 31u);
+  EXPECT_LT(reads, 50) << "the loop waited by jumping, not by spinning";
 }
 
 }  // namespace
