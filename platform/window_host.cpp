@@ -92,17 +92,17 @@ class WindowHost : public Host {
     machine_ = &machine;
     keep_pace(machine.frame_start());
     if (window_) take_events();
-    // When the program has kept the CPU past several retraces, only the last is shown.
-    bool behind = machine.time_of_frame(frame + 1) <= machine.now();
+    // When one step of model time passes several retraces, only the last is shown.
+    bool superseded = machine.time_of_frame(frame + 1) <= machine.now();
     bool graphics = window_ != nullptr;
-    if (pending_.empty() && (behind || !graphics) && !(graphics && frames_.wants(frame))) return;
+    if (pending_.empty() && (superseded || !graphics) && !(graphics && frames_.wants(frame))) return;
 
     machine.vga().scan_out(frame_);
     for (PendingInput& input : pending_) hand_over(machine, input, frame);
     pending_.clear();
     if (!graphics) return;
     if (frames_.wants(frame)) frames_.write(frame, frame_, program_.c_str());
-    if (!behind && (redraw_ || !(frame_ == shown_))) {
+    if (!superseded && (redraw_ || !(frame_ == shown_))) {
       shown_ = frame_;
       present();
     }
