@@ -117,10 +117,11 @@ void Machine::enable_interrupts() {
 }
 
 bool Machine::repeated_poll(PollKind kind, uintptr_t where, uint32_t answer) {
-  bool repeated = last_poll_.kind == kind && last_poll_.where == where &&
-                  last_poll_.answer == answer && last_poll_.serial + 1 == io_serial_;
-  last_poll_ = {kind, where, answer, io_serial_};
-  return repeated;
+  bool same = last_poll_.kind == kind && last_poll_.where == where && last_poll_.answer == answer &&
+              last_poll_.serial + 1 == io_serial_;
+  int repeats = same ? last_poll_.repeats + 1 : 0;
+  last_poll_ = {kind, where, answer, io_serial_, repeats};
+  return repeats >= SPIN_REPEATS;
 }
 
 // ---- Ports, software interrupts, keyboard, shared memory --------------------------------------

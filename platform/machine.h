@@ -66,9 +66,11 @@ class Machine {
   void timing_changed();
 
  private:
-  // A poll that reads the same answer as the I/O operation just before it, from the same
-  // place, is a busy-wait: these detect it.
+  // A poll that keeps reading the same answer from the same place, with no other I/O in
+  // between, is a busy-wait: these detect it. A couple of identical reads in a row are normal
+  // code (a value tested twice); only a longer run counts as waiting.
   enum class PollKind : uint8_t { None, Port, Keyboard, Shared };
+  static constexpr int SPIN_REPEATS = 3;
   bool repeated_poll(PollKind kind, uintptr_t where, uint32_t answer);
   // The program waits for something that only input or the beam can change.
   void wait_for_input();
@@ -93,6 +95,7 @@ class Machine {
     uintptr_t where = 0;
     uint32_t answer = 0;
     uint64_t serial = 0;
+    int repeats = 0;
   } last_poll_;
 };
 

@@ -51,8 +51,10 @@ uint8_t VgaAdapter::read_port(uint16_t p, Nanos now) {
   switch (p) {
     case port::ATTRIBUTE:
       return attribute_index;
-    case port::ATTRIBUTE_READ:
-      return attribute[attribute_index & 0x1F] * ((attribute_index & 0x1F) < ATTRIBUTE_REGISTERS);
+    case port::ATTRIBUTE_READ: {
+      unsigned index = attribute_index & 0x1Fu;
+      return index < ATTRIBUTE_REGISTERS ? attribute[index] : 0xFF;
+    }
     case port::SEQUENCER_INDEX:
       return sequencer_index;
     case port::SEQUENCER_DATA:
@@ -352,8 +354,10 @@ uint8_t status_at_dot(const VgaAdapter::Timing& t, int64_t dot) {
   int64_t in_frame = dot % t.dots_per_frame();
   int line = static_cast<int>(in_frame / t.dots_per_line());
   int64_t column = in_frame % t.dots_per_line();
+  // A retrace that starts near the end of the frame may run on into the next one; one that
+  // starts past the last line never comes.
   bool in_retrace = (line >= t.v_retrace_start && line < t.v_retrace_end) ||
-                    line + t.v_total_lines < t.v_retrace_end;
+                    (t.v_retrace_start < t.v_total_lines && line + t.v_total_lines < t.v_retrace_end);
   bool display_off = line >= t.v_display_lines || column >= int64_t(t.h_display_chars) * t.dots_per_char;
   return static_cast<uint8_t>((display_off ? 0x01 : 0) | (in_retrace ? 0x08 : 0));
 }
@@ -371,13 +375,16 @@ Nanos VgaAdapter::next_status_change(Nanos now) const {
   uint8_t current = status_at_dot(t, dot);
   int64_t line_start = dot - dot % t.dots_per_line();
   int64_t display_end = int64_t(t.h_display_chars) * t.dots_per_char;
-  // The status can only change where a line starts or its display part ends.
-  for (int64_t line = line_start;; line += t.dots_per_line()) {
+  // The status can only change where a line starts or its display part ends. Registers can
+  // describe a beam whose status never changes (no blanking, no retrace); a poll then waits a
+  // whole frame at a time, as it would spin for ever on the card.
+  for (int64_t line = line_start, lines = 0; lines <= t.v_total_lines; line += t.dots_per_line(), ++lines) {
     for (int64_t edge : {line + display_end, line + t.dots_per_line()}) {
       if (edge <= dot) continue;
       if (status_at_dot(t, edge) != current) return time_of_dot(edge, t.dot_clock_hz);
     }
   }
+  return time_of_dot(dot + t.dots_per_frame(), t.dot_clock_hz);
 }
 
 Nanos VgaAdapter::next_retrace_start(Nanos now) const {

@@ -58,12 +58,20 @@ struct Rgb6 {
 using Palette = std::array<Rgb6, 256>;
 
 // The picture the monitor shows: one palette index per pixel at the mode's resolution, with
-// the DAC's colours of that moment.
+// the DAC's colours of that moment. Whatever its pixel count, the frame fills a screen of
+// aspect_x : aspect_y (4:3), so 320 x 240 has square pixels and 320 x 200 tall ones.
 struct IndexedFrame {
   int width = 0;
   int height = 0;
   std::vector<uint8_t> pixels;  // width * height, row after row
   Palette palette{};
+  int aspect_x = 4;
+  int aspect_y = 3;
+  // Width of one pixel over its height on that screen.
+  double pixel_aspect() const {
+    return width && height ? double(aspect_x) * height / (double(aspect_y) * width) : 1.0;
+  }
+  uint8_t at(int x, int y) const { return pixels[size_t(y) * size_t(width) + size_t(x)]; }
   bool operator==(const IndexedFrame& o) const {
     return width == o.width && height == o.height && pixels == o.pixels && palette == o.palette;
   }
@@ -123,7 +131,12 @@ class VgaAdapter {
   // ---- Scan-out -----------------------------------------------------------------------------
   // The picture on the monitor, from the display start latched at the last retrace, the Offset,
   // addressing mode, maximum scan line and double scan, pel panning, line compare and chain-4.
+  // Text mode is not drawn: its frame is black at the text screen's size. So is a screen the
+  // Sequencer has turned off; with the Attribute Controller's palette access open (index bit 5
+  // clear) the screen shows the overscan colour, as the card does.
   IndexedFrame scan_out() const;
+  // The same into a frame whose buffer is reused from call to call.
+  void scan_out(IndexedFrame& frame) const;
   bool in_graphics_mode() const;
 
   // ---- State, for the BIOS, the scan-out and tests ------------------------------------------

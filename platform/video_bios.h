@@ -17,7 +17,10 @@ class VideoBios {
   explicit VideoBios(Machine& machine) : machine_(machine) {}
 
   void call(REGS& regs);
-  void set_mode(uint8_t mode);
+  // AL as function 0x00 takes it: the mode in bits 0-6; bit 7 set keeps video memory.
+  void set_mode(uint8_t requested);
+  // The DAC colours the 256-colour mode starts with.
+  static const Palette& default_palette();
   uint8_t mode() const { return mode_; }
 
  private:

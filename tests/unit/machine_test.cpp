@@ -39,7 +39,8 @@ TEST_F(MachineTest, PollingTheRetraceBitWaitsWithoutSpinningForever) {
   while (inp(0x3DA) & 0x08) ++reads;
   while (!(inp(0x3DA) & 0x08)) ++reads;
   EXPECT_EQ(machine_.frame(), frame + 1);
-  EXPECT_LT(reads, 2000);
+  // A handful of reads per beam edge (two edges a line, 449 lines), not a spin over time.
+  EXPECT_LT(reads, 4 * 2 * 449 + 16);
 }
 
 TEST_F(MachineTest, KeyboardGivesExtendedKeysAsTwoCodes) {
