@@ -13,6 +13,8 @@ enum class Side { Red, Black };
 RgbaImage flat_piece(Side side, bool king);  // 40 x 40, for the flat board
 RgbaImage piece3d(Side side, bool king);     // 40 x 40, for the three-dimensional board
 RgbaImage small_piece(Side side, bool king); // 20 x 20 icons
+// A three-dimensional piece standing at (cx, cy), `scale` times the game's size.
+void paint_piece3d(Canvas &canvas, double cx, double cy, double scale, Side side, bool king);
 // How the pieces become sprites: their soft edges blend into the playable square they stand on.
 Conversion flat_piece_conversion();
 Conversion piece3d_conversion();

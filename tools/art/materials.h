@@ -10,7 +10,7 @@ namespace art::materials {
 constexpr Rgb kBackground = rgb8(10, 12, 26);
 
 constexpr Rgb kRedPiece = rgb8(206, 30, 26);
-constexpr Rgb kBlackPiece = rgb8(46, 47, 56);
+constexpr Rgb kBlackPiece = rgb8(34, 34, 42);
 constexpr Rgb kGold = rgb8(236, 178, 52);
 constexpr Rgb kGoldDark = rgb8(120, 70, 12);
 constexpr Rgb kGoldLight = rgb8(255, 238, 150);

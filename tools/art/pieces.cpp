@@ -104,35 +104,39 @@ RgbaImage flat_piece(Side side, bool king) {
                    },
                    rgb8(0, 0, 0));
   DiscShape shape{radius, 3.0, 1};
-  Camera top{90, cx, cy};
+  Camera top{90, cx, cy, 10, radius + 0.5};
   render_solid(canvas, box_around(cx, cy, radius + 1), top, disc_scene(shape), body_shader(side));
   if (king) paint_crown(canvas, cx, cy + 4.6, 13.5, 9.5);
   return canvas.resolve();
 }
 
-RgbaImage piece3d(Side side, bool king) {
-  using namespace geometry;
-  Canvas canvas(40, 40);
-  const double cx = kPiece3dCx, cy = kPiece3dCy;
-  const double radius = 8.4, elevation = 41;
+void paint_piece3d(Canvas &canvas, double cx, double cy, double scale, Side side, bool king) {
+  const double radius = 8.4 * scale, elevation = 41;
   const double se = std::sin(elevation * M_PI / 180), ce = std::cos(elevation * M_PI / 180);
-  // A soft shadow on the square, cast to the right and towards the viewer.
-  canvas.fill_soft({cx - 12, cy - 8, cx + 14, cy + 9},
+  // A soft shadow on the square, cast a little to the right and towards the viewer; it stays
+  // within the 18 pixels of the narrowest square.
+  canvas.fill_soft({cx - 12 * scale, cy - 8 * scale, cx + 14 * scale, cy + 9 * scale},
                    [&](double x, double y) {
-                     double u = (x - cx - 1.8) / (radius + 0.8), v = (y - cy - 1.2) / ((radius + 0.8) * se);
+                     double u = (x - cx - 0.6 * scale) / (radius + 0.2 * scale);
+                     double v = (y - cy - 1.2 * scale) / ((radius + 0.2 * scale) * se);
                      double d = std::sqrt(u * u + v * v);
                      return 0.55 * std::clamp((1.12 - d) / 0.25, 0.0, 1.0);
                    },
                    rgb8(0, 0, 0));
-  DiscShape shape{radius, 3.9, king ? 2 : 1};
-  Camera view{elevation, cx, cy};
-  render_solid(canvas, {cx - radius - 1, 0, cx + radius + 1, cy + radius}, view, disc_scene(shape),
+  DiscShape shape{radius, 3.9 * scale, king ? 2 : 1};
+  Camera view{elevation, cx, cy, 12 * scale, radius + 0.5};
+  render_solid(canvas, {cx - radius - 1, cy - 20 * scale, cx + radius + 1, cy + radius}, view, disc_scene(shape),
                body_shader(side));
   if (king) {
     // The crown stands on the centre of the top face.
     double top = cy - shape.thickness * 2 * ce;
-    paint_crown(canvas, cx, top + 2.0, 11.5, 9.5);
+    paint_crown(canvas, cx, top + 2.0 * scale, 11.5 * scale, 9.5 * scale);
   }
+}
+
+RgbaImage piece3d(Side side, bool king) {
+  Canvas canvas(40, 40);
+  paint_piece3d(canvas, geometry::kPiece3dCx, geometry::kPiece3dCy, 1.0, side, king);
   return canvas.resolve();
 }
 
@@ -140,7 +144,7 @@ RgbaImage small_piece(Side side, bool king) {
   Canvas canvas(20, 20);
   const double cx = 10, cy = 11.0, radius = 7.6, elevation = 62;
   DiscShape shape{radius, 2.6, king ? 2 : 1};
-  Camera view{elevation, cx, cy};
+  Camera view{elevation, cx, cy, 8, radius + 0.5};
   render_solid(canvas, {0, 0, 20, 20}, view, disc_scene(shape), body_shader(side));
   if (king) {
     double top = cy - shape.thickness * 2 * std::cos(elevation * M_PI / 180);

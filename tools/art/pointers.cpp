@@ -75,32 +75,36 @@ RgbaImage pointer(Pointer which) {
 
 RgbaImage highlight() {
   // The sprite lies 6 right of and 5 below the square's corner, so only its pixels x 0..22,
-  // y 0..23 are on the square. The frame is centred on the square, which leaves it 17 x 17:
-  // corner brackets in bright gold with a dark edge, readable on wood and on pieces.
+  // y 0..23 are on the square. A frame centred on the square therefore has room for 17 x 17
+  // pixels (x 0..16, y 1..17, around the centre (8.5, 9.5)): four gold corner brackets, two
+  // pixels thick and edged in black, readable on the wood and on a piece.
   using namespace geometry;
-  Canvas canvas(40, 40, kCrisp);
-  const double half = 8.5;
-  const double x0 = kHighlightCx - half, y0 = kHighlightCy - half;  // 0, 1
-  const double x1 = kHighlightCx + half, y1 = kHighlightCy + half;  // 17, 18
-  const double arm = 6, thick = 2;
-  Region brackets;
-  for (int corner = 0; corner < 4; ++corner) {
-    double cx = corner % 2 ? x1 : x0, cy = corner / 2 ? y1 : y0;
-    double sx = corner % 2 ? -1 : 1, sy = corner / 2 ? -1 : 1;
-    Region h = rect(std::min(cx, cx + sx * arm), std::min(cy, cy + sy * thick), std::max(cx, cx + sx * arm),
-                    std::max(cy, cy + sy * thick));
-    Region v = rect(std::min(cx, cx + sx * thick), std::min(cy, cy + sy * arm), std::max(cx, cx + sx * thick),
-                    std::max(cy, cy + sy * arm));
-    Region l = unite(h, v);
-    brackets = brackets ? unite(brackets, l) : l;
+  const int size = 17;
+  const int left = static_cast<int>(kHighlightCx - size / 2.0), top = static_cast<int>(kHighlightCy - size / 2.0);
+  const int arm = 6;
+  auto bracket = [&](int x, int y) {
+    if (x < 1 || y < 1 || x > size - 2 || y > size - 2) return false;
+    int dx = std::min(x - 1, size - 2 - x), dy = std::min(y - 1, size - 2 - y);  // from the gold's outer edge
+    return (dx < 2 && dy < arm) || (dy < 2 && dx < arm);
+  };
+  RgbaImage image(40, 40);
+  auto paint = [&](int x, int y, Rgb c) { image.at(left + x, top + y) = {c.r, c.g, c.b, 1}; };
+  for (int y = 0; y < size; ++y) {
+    for (int x = 0; x < size; ++x) {
+      if (bracket(x, y)) {
+        // The lit upper-left edge of each bracket arm is pale, the rest gold.
+        bool lit = (x > 0 && !bracket(x - 1, y)) || (y > 0 && !bracket(x, y - 1));
+        paint(x, y, lit ? kShared[9] : kShared[8]);
+        continue;
+      }
+      for (int k = 0; k < 9; ++k)
+        if (bracket(x + k % 3 - 1, y + k / 3 - 1)) {
+          paint(x, y, kShared[0]);
+          break;
+        }
+    }
   }
-  Box all{0, 0, 40, 40};
-  Region inner = intersect(brackets, rect(x0 + 0.01, y0 + 0.01, x1, y1));
-  canvas.fill(all, brackets, kShared[0]);
-  canvas.fill(all, intersect(inner, rect(x0 + 1, y0 + 1, x1 - 1, y1 - 1)), kShared[9]);
-  canvas.fill(all, intersect(inner, unite(rect(x0 + 1, y0 + 1, x1 - 1, y0 + 2), rect(x0 + 1, y0 + 1, x0 + 2, y1 - 1))),
-              kShared[10]);
-  return canvas.resolve();
+  return image;
 }
 
 Conversion pointer_conversion() { return {Conversion::Sprite, materials::kShared[0], 0.5}; }

@@ -47,6 +47,16 @@ void render_solid(Canvas &canvas, const Box &bounds, const Camera &camera, const
       Vec3 base{x, u * se, u * ce};
       double t0 = (u * ce - camera.zmax) / se;
       double t1 = (u * ce + 1.0) / se;
+      // Only the stretch of the ray inside the bounding cylinder needs looking at.
+      double r2 = camera.radius * camera.radius - x * x;
+      if (r2 < 0) continue;
+      if (ce > 1e-9) {
+        double half = std::sqrt(r2);
+        t0 = std::max(t0, (-half - base.y) / ce);
+        t1 = std::min(t1, (half - base.y) / ce);
+      } else if (base.y * base.y > r2) {
+        continue;
+      }
       double prev = t0;
       for (double t = t0; t <= t1; t += step) {
         if (scene(base + dir * t).d < 0) {

@@ -43,6 +43,7 @@ struct Camera {
   double elevation_deg;  // 90 looks straight down
   double ox, oy;         // where the world origin lands on the canvas, in pixels
   double zmax = 40;      // the scene lies between z = -1 and zmax
+  double radius = 1e9;   // and within this distance of the z axis
 };
 
 // Renders the scene into `bounds` of the canvas; samples that see nothing are left alone.

@@ -79,22 +79,10 @@ void paint_name(Canvas &canvas) {
              solid(rgb8(200, 196, 220)), 1.0, 1.0);
 }
 
-// A king standing on the floor beside the name, for each side.
+// A king of each side standing on the floor beside the name.
 void paint_kings(Canvas &canvas) {
-  for (int k = 0; k < 2; ++k) {
-    Side side = k == 0 ? Side::Red : Side::Black;
-    RgbaImage piece = piece3d(side, true);
-    double ox = k == 0 ? 26 : kW - 66, oy = 48;
-    // Drawn at twice the size by sampling the finished sprite.
-    for (int y = 0; y < 80; ++y) {
-      for (int x = 0; x < 80; ++x) {
-        const Rgba &p = piece.at(x / 2, y / 2);
-        if (p.a <= 0) continue;
-        Box b{ox + x, oy + y, ox + x + 1, oy + y + 1};
-        canvas.fill(b, rect(b.x0, b.y0, b.x1, b.y1), Rgb{p.r / p.a, p.g / p.a, p.b / p.a}, p.a);
-      }
-    }
-  }
+  paint_piece3d(canvas, 62, 100, 2.2, Side::Red, true);
+  paint_piece3d(canvas, kW - 62, 100, 2.2, Side::Black, true);
 }
 
 void paint_panel(Canvas &canvas) {
@@ -224,23 +212,24 @@ void icon_computer(Canvas &canvas, int level, int depth) {
   Rgb case_light = rgb8(214, 206, 186), case_dark = rgb8(150, 142, 124);
   canvas.fill(b, rounded_rect(6, 5, 34, 29, 2.5), kShared[0]);
   canvas.fill(b, rounded_rect(7, 6, 33, 28, 2), vertical_gradient(6, case_light, 28, case_dark));
-  canvas.fill(b, rounded_rect(10, 8.5, 30, 23, 1.5), rgb8(16, 30, 20));
-  canvas.fill(b, rounded_rect(11, 9.5, 29, 22, 1.2), vertical_gradient(9.5, rgb8(20, 60, 34), 22, rgb8(8, 30, 16)));
+  canvas.fill(b, rounded_rect(10, 8, 30, 21.5, 1.5), rgb8(16, 30, 20));
+  canvas.fill(b, rounded_rect(11, 9, 29, 20.5, 1.2), vertical_gradient(9, rgb8(20, 60, 34), 20.5, rgb8(8, 30, 16)));
   TextStyle digit{font8x14(), 1.0, 0.85, false, 1};
   std::string text = std::to_string(depth);
   double w = text_width(text, digit);
-  canvas.fill(b, text_region(text, digit, 20 - w / 2, 10.2), rgb8(120, 255, 150));
+  canvas.fill(b, text_region(text, digit, 20 - w / 2, 9.2), rgb8(120, 255, 150));
   // Stand and keyboard.
   canvas.fill(b, polygon({{16, 28}, {24, 28}, {26, 31}, {14, 31}}), case_dark * 0.9);
   canvas.fill(b, rounded_rect(5, 31, 35, 36, 1.5), kShared[0]);
   canvas.fill(b, rounded_rect(6, 31.8, 34, 35.2, 1), vertical_gradient(31.8, case_light, 35.2, case_dark));
+  // Level bars growing left to right, lit up to the level.
   for (int k = 0; k < 4; ++k) {
-    double x = 13.5 + k * 4.3, y = 25.5;
+    double x = 19.5 + k * 3.3, h = 1.6 + k * 1.0;
     bool on = k < level;
-    canvas.fill(b, circle(x, y, 1.5), kShared[0]);
-    canvas.fill(b, circle(x, y, 1.1), on ? rgb8(255, 70, 40) : rgb8(90, 40, 36));
-    if (on) canvas.fill(b, circle(x - 0.4, y - 0.4, 0.5), rgb8(255, 200, 160));
+    Region bar = rect(x, 26.8 - h, x + 2.3, 26.8);
+    canvas.fill(b, bar, on ? rgb8(255, 80, 30) : rgb8(120, 112, 98));
   }
+  canvas.fill(b, circle(11.5, 25, 1.0), rgb8(60, 220, 90));
 }
 
 void icon_button(Canvas &canvas, bool increase) {

@@ -55,6 +55,16 @@ Indexed swatch() {
   return out;
 }
 
+// The square under a page point on the flat board, or -1.
+int square_under(int x, int y) {
+  if (y < 5) return -1;
+  int row = (y - 5) / 29;
+  int origin = row % 2 ? 45 : 74;
+  if (x < origin - 40 || ((x - origin) / 29) % 2 != 0) return -1;
+  int col = (x - origin) / 58;
+  return col > 3 || row > 7 ? -1 : 4 * row + col;
+}
+
 Indexed flat_scene(const GameArt &a) {
   using namespace geometry;
   Page page;
@@ -69,10 +79,10 @@ Indexed flat_scene(const GameArt &a) {
   for (int s : {21, 22, 23, 24, 25, 26, 27, 29, 30, 31}) piece(s, 2);
   piece(17, 3);
   // The pointer over square 14 with its highlight, as drawmouse draws them.
-  int mx = 200, my = 110;
+  int mx = 172, my = 98;
   page.put(mx, my, a.pointers[0], true);
-  int s = 14;
-  page.put(58 * (s % 4) + ((s / 4) % 2 ? 51 : 80), 29 * (s / 4) + 10, a.highlight, true);
+  int s = square_under(mx, my);
+  if (s >= 0) page.put(58 * (s % 4) + ((s / 4) % 2 ? 51 : 80), 29 * (s / 4) + 10, a.highlight, true);
   // A result figure hopping 6 pixels above its shadow.
   int checkx = 150, checky = 150, checkz = 6;
   page.put(checkx + 40, checky, a.flat_pieces[7], true);
