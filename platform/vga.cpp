@@ -20,6 +20,24 @@ Nanos time_of_dot(int64_t n, int64_t clock_hz) {
   return static_cast<Nanos>((scaled + clock_hz - 1) / clock_hz);
 }
 
+// dst[i] = source[i] wherever source[i] is not 0. Sprites switch between transparent and
+// opaque bytes unpredictably, so this selects eight bytes at a time instead of branching on
+// each: the top bit of every byte of `opaque` tells whether that source byte is non-zero.
+void store_nonzero_bytes(uint8_t* dst, const uint8_t* source, size_t count) {
+  constexpr uint64_t LOW7 = 0x7F7F7F7F7F7F7F7Full;
+  size_t i = 0;
+  for (; i + 8 <= count; i += 8) {
+    uint64_t in, out;
+    std::memcpy(&in, source + i, 8);
+    std::memcpy(&out, dst + i, 8);
+    uint64_t opaque = (((in & LOW7) + LOW7) | in) & ~LOW7;
+    uint64_t mask = (opaque >> 7) * 0xFF;
+    out = (in & mask) | (out & ~mask);
+    std::memcpy(dst + i, &out, 8);
+  }
+  for (; i < count; ++i) dst[i] = source[i] ? source[i] : dst[i];
+}
+
 uint8_t rotate_right(uint8_t v, int count) {
   count &= 7;
   return count ? static_cast<uint8_t>(v >> count | v << (8 - count)) : v;
@@ -269,10 +287,7 @@ void VgaAdapter::write_memory_row_masked(uint16_t offset, const uint8_t* source,
     uint8_t map_mask = sequencer[reg::SEQ_MAP_MASK];
     for (int p = 0; p < 4; ++p) {
       if (!(map_mask >> p & 1)) continue;
-      uint8_t* dst = &planes[p][offset];
-      for (size_t i = 0; i < count; ++i) {
-        if (source[i]) dst[i] = source[i];
-      }
+      store_nonzero_bytes(&planes[p][offset], source, count);
     }
     return;
   }
