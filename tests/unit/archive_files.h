@@ -56,15 +56,14 @@ inline int open_descriptors() {
 }
 
 // A temporary folder with one archive file in it, removed afterwards.
-class ArchiveTest : public ::testing::Test {
- protected:
-  void SetUp() override {
+class TempArchive {
+ public:
+  TempArchive() {
     char pattern[] = "/tmp/velkaran_test_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
+    if (mkdtemp(pattern) != nullptr) dir_ = pattern;
     path_ = dir_ + "/velkaran.dat";
   }
-  void TearDown() override {
+  ~TempArchive() {
     chmod(path_.c_str(), 0644);
     std::remove(path_.c_str());
     rmdir(dir_.c_str());
@@ -73,7 +72,20 @@ class ArchiveTest : public ::testing::Test {
     std::ofstream out(path_, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char *>(b.data()), static_cast<std::streamsize>(b.size()));
   }
+  const std::string &dir() const { return dir_; }
+  const std::string &path() const { return path_; }
+
+ private:
   std::string dir_, path_;
+};
+
+class ArchiveTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_FALSE(archive_.dir().empty()); }
+  void write(const Bytes &b) { archive_.write(b); }
+  TempArchive archive_;
+  const std::string &dir_ = archive_.dir();
+  const std::string &path_ = archive_.path();
 };
 
 }  // namespace testfiles

@@ -15,6 +15,7 @@
 
 #include "screens/PCX.h"
 #include "tests/unit/archive_files.h"
+#include "tests/unit/modex_fixture.h"
 
 namespace {
 
@@ -267,6 +268,82 @@ TEST_F(PcxToolTest, DecodesWhatImageMagickWritesAsImageMagickDoes) {
   std::string convert = find_tool({"/usr/bin/convert-im6.q16", "/usr/bin/convert"});
   if (convert.empty()) GTEST_SKIP() << "ImageMagick is not installed";
   cross_check("sh -c '" + convert + " \"$0\" -type Palette PCX:\"$1\"'", "sh -c '" + convert + " \"$0\" PPM:-'");
+}
+
+}  // namespace
+
+// ---- Drawing straight onto a page ---------------------------------------------------------
+
+namespace {
+
+class DrawPcxTest : public modex_test::ModeXTest {
+ protected:
+  // Stores the picture, fills video memory with noise, draws it on `page` and returns
+  // draw_pcx's result; `before` keeps the memory as it was.
+  int draw(const Bytes &pcx, unsigned page) {
+    archive_.write(single_member("FORGAME6.PCX", pcx));
+    fill_noise();
+    before_ = planes();
+    return draw_pcx(archive_.path().c_str(), "forgame6.pcx", page);
+  }
+  std::string unchanged() { return modex_test::DescribeDifferences(before_, planes()); }
+  TempArchive archive_;
+  modex_test::Planes before_;
+};
+
+TEST_F(DrawPcxTest, DrawsThePictureAtTheTopLeftOfThePage) {
+  // 5 x 2 pixels with a padding byte a line, placed in the header at (30, 40): the position is
+  // ignored, and the width need not be a multiple of 4 here.
+  Bytes pcx = pcx_bytes({30, 40, 34, 41, 6}, {0x01, 0xC3, 0xC8, 0x02, 0x2F, 0xC1, 0xC9, 0xC5, 0x0A});
+  pcx.push_back(0x0C);
+  pcx.insert(pcx.end(), 768, 0xC5);
+  const unsigned page = 0x4B00;
+  ASSERT_EQ(draw(pcx, page), 1);
+  modex_test::Planes expected = before_;
+  const int rows[2][5] = {{0x01, 0xC8, 0xC8, 0xC8, 0x02}, {0xC9, 0x0A, 0x0A, 0x0A, 0x0A}};
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 5; ++x) pixel_in(expected, x, y, page) = static_cast<uint8_t>(rows[y][x]);
+  EXPECT_EQ(modex_test::DescribeDifferences(expected, planes()), "");
+}
+
+TEST_F(DrawPcxTest, DrawsAPictureThatJustFitsTheWindow) {
+  // 320 wide, 2 lines, ending at the last byte of video memory.
+  Bytes encoded;
+  for (int y = 0; y < 2; ++y)
+    for (int k = 0; k < 5; ++k) encoded.insert(encoded.end(), {0xC0 + 64 - 1, static_cast<unsigned char>(3 + y), 0xC1, static_cast<unsigned char>(3 + y)});
+  const unsigned page = 0x10000 - 2 * modex_test::PITCH;
+  ASSERT_EQ(draw(pcx_bytes({0, 0, 319, 1, 320}, encoded), page), 1);
+  EXPECT_EQ(pixel(0, 0, page), 3);
+  EXPECT_EQ(pixel(319, 0, page), 3);
+  EXPECT_EQ(pixel(0, 1, page), 4);
+  EXPECT_EQ(pixel(319, 1, page), 4);
+}
+
+TEST_F(DrawPcxTest, RefusesWhatItCannotDrawWholeAndDrawsNothing) {
+  Bytes two_lines = {0xC4, 0x01, 0xC4, 0x02};
+  const struct {
+    const char *what;
+    Bytes pcx;
+    unsigned page;
+  } cases[] = {
+      {"data ends inside the second line", pcx_bytes({0, 0, 3, 1, 4}, {0xC4, 0x01, 0xC2, 0x02}), 0},
+      {"data ends between a run byte and its value", pcx_bytes({0, 0, 3, 1, 4}, {0xC4, 0x01, 0xC4}), 0},
+      {"wider than the logical line", pcx_bytes({0, 0, 320, 0, 322}, Bytes(12, 0xC1)), 0},
+      {"reaches past the end of video memory", pcx_bytes({0, 0, 3, 1, 4}, two_lines), 0x10000 - modex_test::PITCH},
+      {"a page far past video memory", pcx_bytes({0, 0, 3, 1, 4}, two_lines), 0x20000},
+      {"no width", pcx_bytes({4, 0, 3, 1, 4}, two_lines), 0},
+      {"no height", pcx_bytes({0, 2, 3, 1, 4}, two_lines), 0},
+      {"lines shorter than a row", pcx_bytes({0, 0, 3, 1, 2}, two_lines), 0},
+      {"header cut short", Bytes(100, 0), 0},
+  };
+  int descriptors = open_descriptors();
+  for (const auto &c : cases) {
+    EXPECT_EQ(draw(c.pcx, c.page), 0) << c.what;
+    EXPECT_EQ(unchanged(), "") << c.what;
+  }
+  EXPECT_EQ(draw_pcx((archive_.dir() + "/missing.dat").c_str(), "forgame6.pcx", 0), 0);
+  EXPECT_EQ(draw_pcx(archive_.path().c_str(), "forgame1.pcx", 0), 0);
+  EXPECT_EQ(open_descriptors(), descriptors);
 }
 
 }  // namespace
