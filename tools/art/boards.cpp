@@ -7,6 +7,7 @@
 #include "tools/art/geometry.h"
 #include "tools/art/materials.h"
 #include "tools/art/noise.h"
+#include "tools/art/text.h"
 
 namespace art {
 
@@ -89,6 +90,12 @@ RgbaImage board3d() {
     double fade = std::min({x / 24.0, (w - x) / 24.0, 1.0});
     return mix(kBackground, rgb8(40, 34, 46), glow * glow * std::clamp(fade, 0.0, 1.0));
   });
+
+  // The game's name over the board, where the view is empty.
+  TextStyle name_style{font8x14(), 2.0, 1.8, true, 1.0};
+  const std::string name = "VELKARAN";
+  double name_x = (Board3d::left_edge(top) + Board3d::right_edge(top)) / 2 - text_width(name, name_style) / 2;
+  paint_text(canvas, name, name_style, name_x, 22, gold_letters(22, 14 * name_style.scale_y), 1.0, 2.0);
 
   // Board slab with its frame: a trapezoid a little larger than the squares.
   auto frame_left = [&](double y) { return Board3d::left_edge(y) - frame * Board3d::width_at(y) / 18; };

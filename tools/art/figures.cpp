@@ -46,7 +46,7 @@ RgbaImage trophy(Rgb enamel, Rgb enamel_shine) {
   Region rim = rect(kCx - 11.5, 3.5, kCx + 11.5, 6.5);
   Region all = unite(unite(bowl, handles), unite(unite(stem, foot), rim));
   Box everything{0, 0, 40, 40};
-  canvas.fill(everything, grow(all, 1.0), kShared[0]);
+  canvas.fill(everything, grow(all, 1.0), shared(kOutline));
   canvas.fill(everything, handles, metal(kGold, kCx, 15));
   canvas.fill(everything, bowl, [=](double x, double) { return cylinder_shade(enamel, (x - kCx) / 10.5, enamel_shine, 22); });
   canvas.fill(everything, rim, metal(kGold, kCx, 11.5));
@@ -61,37 +61,37 @@ RgbaImage trophy(Rgb enamel, Rgb enamel_shine) {
 // side outweighs the other.
 RgbaImage balance() {
   Canvas canvas(40, 40);
-  Region post = rect(kCx - 1.3, 5, kCx + 1.3, 32);
+  Region post = rect(kCx - 1.3, 4, kCx + 1.3, 32);
   Region foot = unite(polygon({{kCx - 4, 31}, {kCx + 4, 31}, {kCx + 8, 34}, {kCx - 8, 34}}),
                       rect(kCx - 9, 34, kCx + 9, kGround + 0.5));
-  Region knob = circle(kCx, 5, 2.4);
-  Region beam = rect(3, 7, 37, 9.2);
-  Region strings = unite(unite(segment(7, 9, 3.5, 20, 0.45), segment(7, 9, 10.5, 20, 0.45)),
-                         unite(segment(33, 9, 29.5, 20, 0.45), segment(33, 9, 36.5, 20, 0.45)));
-  Region pans = unite(intersect(ellipse(7, 20, 5.5, 3.2), rect(0, 20, 40, 24)),
-                      intersect(ellipse(33, 20, 5.5, 3.2), rect(0, 20, 40, 24)));
-  pans = unite(pans, unite(rect(1.5, 19.4, 12.5, 20.6), rect(27.5, 19.4, 38.5, 20.6)));
-  Region red_man = unite(ellipse(7, 17.2, 4.6, 1.6), rect(2.4, 15.8, 11.6, 17.2));
-  red_man = unite(red_man, ellipse(7, 15.8, 4.6, 1.6));
-  Region black_man = translate(red_man, 26, 0);
-  Region all = unite(unite(unite(post, foot), unite(knob, beam)), unite(unite(strings, pans), unite(red_man, black_man)));
+  Region knob = circle(kCx, 4, 2.4);
+  Region beam = rect(2.5, 6, 37.5, 8.2);
+  const double left = 7, right = 33, pan_y = 24;
+  auto strings_of = [&](double cx) { return unite(segment(cx, 8, cx - 6, pan_y, 0.45), segment(cx, 8, cx + 6, pan_y, 0.45)); };
+  auto pan_of = [&](double cx) { return unite(intersect(ellipse(cx, pan_y, 6.5, 3.4), rect(0, pan_y, 40, pan_y + 4)), rect(cx - 6.5, pan_y - 0.6, cx + 6.5, pan_y + 0.6)); };
+  // A man on each pan: a short cylinder seen from the side, its top face showing.
+  auto man_of = [&](double cx) { return unite(unite(ellipse(cx, pan_y - 2, 5.2, 1.8), rect(cx - 5.2, pan_y - 5.5, cx + 5.2, pan_y - 2)), ellipse(cx, pan_y - 5.5, 5.2, 1.8)); };
+  Region all = unite(unite(unite(post, foot), unite(knob, beam)),
+                     unite(unite(unite(strings_of(left), strings_of(right)), unite(pan_of(left), pan_of(right))),
+                           unite(man_of(left), man_of(right))));
   Box everything{0, 0, 40, 40};
-  canvas.fill(everything, grow(all, 1.0), kShared[0]);
-  canvas.fill(everything, strings, kGold);
+  canvas.fill(everything, grow(all, 1.0), shared(kOutline));
+  canvas.fill(everything, unite(strings_of(left), strings_of(right)), kGold);
   canvas.fill(everything, post, metal(kGold, kCx, 1.3));
   canvas.fill(everything, foot, metal(kGold, kCx, 9));
-  canvas.fill(everything, beam, vertical_gradient(7, kGoldLight, 9.2, kGoldDark));
+  canvas.fill(everything, beam, vertical_gradient(6, kGoldLight, 8.2, kGoldDark));
   canvas.fill(everything, knob, metal(kGold, kCx - 0.5, 2.4));
-  canvas.fill(everything, pans, vertical_gradient(19.4, kGoldLight, 23, kGoldDark));
+  canvas.fill(everything, unite(pan_of(left), pan_of(right)), vertical_gradient(pan_y - 0.6, kGoldLight, pan_y + 3.4, kGoldDark));
   auto man = [&](double cx, Rgb body, Rgb shine) {
-    canvas.fill(everything, translate(red_man, cx - 7, 0), [=](double x, double y) {
-      Rgb side = cylinder_shade(body, (x - cx) / 4.6, shine, 16);
-      // The top face is lighter than the side.
-      return y < 16.4 ? mix(side, shine, 0.25) : side;
+    canvas.fill(everything, man_of(cx), [=](double x, double y) {
+      Rgb side = cylinder_shade(body, (x - cx) / 5.2, shine, 16);
+      // The top face, lit from above, is lighter than the side.
+      double u = (x - cx) / 5.2, v = (y - (pan_y - 5.5)) / 1.8;
+      return u * u + v * v <= 1 ? mix(body, shine, 0.35) : side;
     });
   };
-  man(7, kRedPiece, rgb8(255, 170, 150));
-  man(33, kBlackPiece * 1.3, rgb8(200, 205, 230));
+  man(left, kRedPiece, rgb8(255, 170, 150));
+  man(right, kBlackPiece, rgb8(170, 180, 215));
   return canvas.resolve();
 }
 
@@ -100,7 +100,7 @@ RgbaImage balance() {
 RgbaImage result_figure(Result result) {
   switch (result) {
     case Result::RedWon: return trophy(kRedPiece, rgb8(255, 180, 160));
-    case Result::BlackWon: return trophy(kBlackPiece * 1.2, rgb8(200, 205, 235));
+    case Result::BlackWon: return trophy(kBlackPiece, rgb8(170, 180, 215));
     case Result::NoWinner: return balance();
   }
   return {};
@@ -115,13 +115,13 @@ RgbaImage figure_shadow() {
     for (int x = 0; x < 40; ++x) {
       double u = (x + 0.5 - kCx) / 12.5, v = (y + 0.5 - kGround) / 3.6;
       double density = std::clamp(1.25 - std::sqrt(u * u + v * v), 0.0, 1.0) * 0.85;
-      if (density > (kBayer[y % 4][x % 4] + 0.5) / 16) image.at(x, y) = {kShared[0].r, kShared[0].g, kShared[0].b, 1};
+      if (density > (kBayer[y % 4][x % 4] + 0.5) / 16) image.at(x, y) = {shared(kOutline).r, shared(kOutline).g, shared(kOutline).b, 1};
     }
   }
   return image;
 }
 
-Conversion figure_conversion() { return {Conversion::Sprite, materials::kShared[0], 0.5}; }
-Conversion shadow_conversion() { return {Conversion::Sprite, materials::kShared[0], 0.5}; }
+Conversion figure_conversion() { return {Conversion::Sprite, materials::shared(materials::kOutline), 0.5}; }
+Conversion shadow_conversion() { return {Conversion::Sprite, materials::shared(materials::kOutline), 0.5}; }
 
 }  // namespace art

@@ -22,23 +22,29 @@ constexpr Rgb kFrameWood = rgb8(92, 48, 24);
 
 // Colours that every palette holds at the same index, so the pointer drawn over the title
 // screen and over the board looks the same.
-constexpr int kSharedFirst = 1, kSharedLast = 15;
-constexpr Rgb kShared[kSharedLast - kSharedFirst + 1] = {
-    rgb8(6, 6, 8),       // 1 outline
-    rgb8(52, 52, 60),    // 2 dark grey
-    rgb8(104, 104, 114), // 3 grey
-    rgb8(164, 164, 172), // 4 light grey
-    rgb8(214, 214, 220), // 5 pale grey
-    rgb8(255, 255, 255), // 6 white
-    rgb8(110, 62, 12),   // 7 dark gold
-    rgb8(200, 140, 36),  // 8 gold
-    rgb8(248, 204, 84),  // 9 light gold
-    rgb8(255, 244, 180), // 10 pale gold
-    rgb8(120, 14, 12),   // 11 dark red
-    rgb8(212, 36, 30),   // 12 red
-    rgb8(255, 120, 100), // 13 light red
-    rgb8(82, 48, 24),    // 14 dark wood
-    rgb8(150, 96, 52),   // 15 wood
+enum SharedColour {
+  kOutline = 1,
+  kDarkGrey,
+  kGrey,
+  kLightGrey,
+  kPaleGrey,
+  kWhite,
+  kDarkGoldShade,
+  kGoldShade,
+  kLightGoldShade,
+  kPaleGoldShade,
+  kDarkRedShade,
+  kRedShade,
+  kLightRedShade,
+  kDarkWoodShade,
+  kWoodShade,
 };
+constexpr int kSharedFirst = kOutline, kSharedLast = kWoodShade;
+constexpr Rgb kSharedColours[kSharedLast - kSharedFirst + 1] = {
+    rgb8(6, 6, 8),       rgb8(52, 52, 60),   rgb8(104, 104, 114), rgb8(164, 164, 172), rgb8(214, 214, 220),
+    rgb8(255, 255, 255), rgb8(110, 62, 12),  rgb8(200, 140, 36),  rgb8(248, 204, 84),  rgb8(255, 244, 180),
+    rgb8(120, 14, 12),   rgb8(212, 36, 30),  rgb8(255, 120, 100), rgb8(82, 48, 24),    rgb8(150, 96, 52),
+};
+constexpr Rgb shared(SharedColour c) { return kSharedColours[c - kSharedFirst]; }
 
 }  // namespace art::materials

@@ -25,11 +25,11 @@ Region arrow_shape(double scale) {
 void paint_arrow(Canvas &canvas, double scale) {
   Region arrow = arrow_shape(scale);
   Box all{0, 0, 20, 20};
-  canvas.fill(all, grow(arrow, 1.0), kShared[0]);
+  canvas.fill(all, grow(arrow, 1.0), shared(kOutline));
   // White body with a grey edge on the shaded side.
-  canvas.fill(all, arrow, kShared[5]);
-  canvas.fill(all, subtract(arrow, translate(arrow, -1.0, -1.0)), kShared[3]);
-  canvas.fill(all, rect(0, 0, 1, 1), kShared[5]);
+  canvas.fill(all, arrow, shared(kWhite));
+  canvas.fill(all, subtract(arrow, translate(arrow, -1.0, -1.0)), shared(kLightGrey));
+  canvas.fill(all, rect(0, 0, 1, 1), shared(kWhite));
 }
 
 }  // namespace
@@ -44,12 +44,12 @@ RgbaImage pointer(Pointer which) {
     case Pointer::Holding: {
       // A piece hangs from the arrow: a gold-rimmed disc at its lower right.
       double cx = 13.5, cy = 13.5;
-      canvas.fill(all, circle(cx, cy, 6.3), kShared[0]);
-      canvas.fill(all, circle(cx, cy, 5.4), kShared[7]);
-      canvas.fill(all, circle(cx - 0.4, cy - 0.4, 4.6), kShared[8]);
-      canvas.fill(all, circle(cx - 0.5, cy - 0.5, 3.1), kShared[7]);
-      canvas.fill(all, circle(cx - 0.6, cy - 0.6, 2.3), kShared[9]);
-      canvas.fill(all, circle(cx - 2.2, cy - 2.2, 1.0), kShared[10]);
+      canvas.fill(all, circle(cx, cy, 6.3), shared(kOutline));
+      canvas.fill(all, circle(cx, cy, 5.4), shared(kGoldShade));
+      canvas.fill(all, circle(cx - 0.4, cy - 0.4, 4.6), shared(kLightGoldShade));
+      canvas.fill(all, circle(cx - 0.5, cy - 0.5, 3.1), shared(kGoldShade));
+      canvas.fill(all, circle(cx - 0.6, cy - 0.6, 2.3), shared(kPaleGoldShade));
+      canvas.fill(all, circle(cx - 2.2, cy - 2.2, 1.0), shared(kPaleGoldShade));
       paint_arrow(canvas, 0.82);
       break;
     }
@@ -57,16 +57,16 @@ RgbaImage pointer(Pointer which) {
       // An hourglass: wooden ends, glass, sand running from the top into the bottom.
       Region glass = unite(polygon({{4, 3}, {15, 3}, {10.4, 9.6}, {10.4, 10.4}, {15, 17}, {4, 17}, {8.6, 10.4}, {8.6, 9.6}}),
                            rect(8.6, 9, 10.4, 11));
-      canvas.fill(all, grow(glass, 1.0), kShared[0]);
-      canvas.fill(all, glass, kShared[4]);
-      canvas.fill(all, polygon({{6.5, 6}, {12.5, 6}, {9.8, 9.6}, {9.2, 9.6}}), kShared[8]);
-      canvas.fill(all, rect(9.2, 9.6, 9.8, 15), kShared[8]);
-      canvas.fill(all, polygon({{9.5, 12.5}, {13.8, 16.2}, {5.2, 16.2}}), kShared[8]);
-      canvas.fill(all, rect(5, 4, 6, 6), kShared[5]);
+      canvas.fill(all, grow(glass, 1.0), shared(kOutline));
+      canvas.fill(all, glass, shared(kPaleGrey));
+      canvas.fill(all, polygon({{6.5, 6}, {12.5, 6}, {9.8, 9.6}, {9.2, 9.6}}), shared(kLightGoldShade));
+      canvas.fill(all, rect(9.2, 9.6, 9.8, 15), shared(kLightGoldShade));
+      canvas.fill(all, polygon({{9.5, 12.5}, {13.8, 16.2}, {5.2, 16.2}}), shared(kLightGoldShade));
+      canvas.fill(all, rect(5, 4, 6, 6), shared(kWhite));
       Region ends = unite(rect(1, 0, 18, 3), rect(1, 17, 18, 20));
-      canvas.fill(all, ends, kShared[0]);
-      canvas.fill(all, unite(rect(2, 1, 17, 2), rect(2, 18, 17, 19)), kShared[14]);
-      canvas.fill(all, unite(rect(2, 1, 17, 1.5), rect(2, 18, 17, 18.5)), kShared[13]);
+      canvas.fill(all, ends, shared(kOutline));
+      canvas.fill(all, unite(rect(2, 1, 17, 2), rect(2, 18, 17, 19)), shared(kDarkWoodShade));
+      canvas.fill(all, unite(rect(2, 1, 17, 1.5), rect(2, 18, 17, 18.5)), shared(kWoodShade));
       break;
     }
   }
@@ -94,12 +94,12 @@ RgbaImage highlight() {
       if (bracket(x, y)) {
         // The lit upper-left edge of each bracket arm is pale, the rest gold.
         bool lit = (x > 0 && !bracket(x - 1, y)) || (y > 0 && !bracket(x, y - 1));
-        paint(x, y, lit ? kShared[9] : kShared[8]);
+        paint(x, y, lit ? shared(kPaleGoldShade) : shared(kLightGoldShade));
         continue;
       }
       for (int k = 0; k < 9; ++k)
         if (bracket(x + k % 3 - 1, y + k / 3 - 1)) {
-          paint(x, y, kShared[0]);
+          paint(x, y, shared(kOutline));
           break;
         }
     }
@@ -107,7 +107,7 @@ RgbaImage highlight() {
   return image;
 }
 
-Conversion pointer_conversion() { return {Conversion::Sprite, materials::kShared[0], 0.5}; }
-Conversion highlight_conversion() { return {Conversion::Sprite, materials::kShared[0], 0.5}; }
+Conversion pointer_conversion() { return {Conversion::Sprite, materials::shared(materials::kOutline), 0.5}; }
+Conversion highlight_conversion() { return {Conversion::Sprite, materials::shared(materials::kOutline), 0.5}; }
 
 }  // namespace art

@@ -1,9 +1,11 @@
 #include "tools/art/text.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
 #include "modex/vgafonts.h"
+#include "tools/art/materials.h"
 
 namespace art {
 
@@ -88,6 +90,25 @@ Region text_region(const std::string &text, const TextStyle &style, double x, do
       if (right && down && (1 - u) + (1 - v) < 0.5) return true;
     }
     return false;
+  };
+}
+
+void paint_text(Canvas &canvas, const std::string &text, const TextStyle &style, double x, double y,
+                const Shader &shader, double outline, double shadow) {
+  Region letters = text_region(text, style, x, y);
+  Box box = text_box(text, style, x, y);
+  Box wide{box.x0 - outline - 1, box.y0 - outline - 1, box.x1 + outline + shadow + 1, box.y1 + outline + shadow + 1};
+  if (shadow > 0) canvas.fill(wide, translate(grow(letters, outline), shadow, shadow), rgb8(0, 0, 0), 0.6);
+  if (outline > 0) canvas.fill(wide, grow(letters, outline), materials::shared(materials::kOutline));
+  canvas.fill(wide, letters, shader);
+}
+
+Shader gold_letters(double top, double height) {
+  using namespace materials;
+  return [=](double, double py) {
+    double v = (py - top) / height;
+    if (v < 0.52) return mix(kGoldLight, kGold, v / 0.52);
+    return mix(kGoldDark * 1.3, kGold, std::min(1.0, (v - 0.52) / 0.4));
   };
 }
 

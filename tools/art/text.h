@@ -30,4 +30,11 @@ Region text_region(const std::string &text, const TextStyle &style, double x, do
 // Bounds of that region, for Canvas::fill.
 Box text_box(const std::string &text, const TextStyle &style, double x, double y);
 
+// Lettering with a dark outline `outline` pixels wide and a drop shadow `shadow` pixels to the
+// lower right, filled by `shader`.
+void paint_text(Canvas &canvas, const std::string &text, const TextStyle &style, double x, double y,
+                const Shader &shader, double outline = 1.0, double shadow = 1.5);
+// Gold lettering, bright above a dark line across the middle as polished metal reflects.
+Shader gold_letters(double top, double height);
+
 }  // namespace art

@@ -32,17 +32,6 @@ constexpr double kPanelY0 = geometry::kChoiceRowY[0] - kScreenTop - 6;
 
 double row_middle(int row) { return geometry::kChoiceRowY[row] - kScreenTop + 20; }
 
-// Text with a dark outline and a drop shadow, filled by `shader`.
-void paint_text(Canvas &canvas, const std::string &text, const TextStyle &style, double x, double y,
-                const Shader &shader, double outline = 1.0, double shadow = 1.5) {
-  Region letters = text_region(text, style, x, y);
-  Box box = text_box(text, style, x, y);
-  Box wide{box.x0 - outline - 1, box.y0 - outline - 1, box.x1 + outline + shadow + 1, box.y1 + outline + shadow + 1};
-  if (shadow > 0) canvas.fill(wide, translate(grow(letters, outline), shadow, shadow), rgb8(0, 0, 0), 0.6);
-  if (outline > 0) canvas.fill(wide, grow(letters, outline), kShared[0]);
-  canvas.fill(wide, letters, shader);
-}
-
 void paint_backdrop(Canvas &canvas) {
   // Night blue, lighter towards the middle, over a checkered floor that runs away into the dark.
   canvas.fill({0, 0, kW, kH}, rect(0, 0, kW, kH), [](double x, double y) {
@@ -67,20 +56,20 @@ void paint_name(Canvas &canvas) {
   double width = text_width(name, big);
   double x = (kW - width) / 2, y = 12;
   double height = 14 * big.scale_y;
-  paint_text(canvas, name, big, x, y, [=](double, double py) {
-    // Polished gold: bright above a dark horizon line across the letters, as metal reflects.
-    double v = (py - y) / height;
-    if (v < 0.52) return mix(kGoldLight, kGold, v / 0.52);
-    return mix(kGoldDark * 1.3, kGold, std::min(1.0, (v - 0.52) / 0.4));
-  }, 2.0, 3.0);
+  paint_text(canvas, name, big, x, y, gold_letters(y, height), 2.0, 3.0);
   TextStyle small{font8x8(), 1.0, 1.0, false, 2.0};
   const std::string line = "ENGLISH  DRAUGHTS";
   paint_text(canvas, line, small, (kW - text_width(line, small)) / 2, y + height + 10,
              solid(rgb8(200, 196, 220)), 1.0, 1.0);
 }
 
-// A king of each side standing on the floor beside the name.
+// A king of each side standing on the floor beside the name, each in a pool of light.
 void paint_kings(Canvas &canvas) {
+  for (double cx : {62.0, kW - 62.0})
+    canvas.fill_soft({cx - 50, 60, cx + 50, 130}, [=](double x, double y) {
+      double u = (x - cx) / 44, v = (y - 100) / 20;
+      return 0.35 * std::clamp(1.0 - std::sqrt(u * u + v * v), 0.0, 1.0);
+    }, rgb8(150, 140, 200));
   paint_piece3d(canvas, 62, 100, 2.2, Side::Red, true);
   paint_piece3d(canvas, kW - 62, 100, 2.2, Side::Black, true);
 }
@@ -127,7 +116,7 @@ Box whole() { return {0, 0, 40, 40}; }
 // The card every choice picture is drawn on.
 void paint_card(Canvas &canvas) {
   Region card = rounded_rect(1, 1, 39, 39, 5);
-  canvas.fill(whole(), card, kShared[0]);
+  canvas.fill(whole(), card, shared(kOutline));
   canvas.fill(whole(), rounded_rect(2, 2, 38, 38, 4), vertical_gradient(2, rgb8(96, 88, 120), 38, rgb8(40, 34, 56)));
   canvas.fill(whole(), rounded_rect(3, 3, 37, 37, 3), vertical_gradient(3, rgb8(58, 54, 82), 37, rgb8(26, 22, 38)));
 }
@@ -192,7 +181,7 @@ void icon_person(Canvas &canvas) {
   Region head = ellipse(20, 16, 6.6, 7.6);
   Region hair_cap = intersect(ellipse(20, 14, 7.4, 7.6), rect(0, 0, 40, 13.5));
   Box b = whole();
-  canvas.fill(b, intersect(grow(unite(unite(shoulders, head), hair_cap), 1), rounded_rect(3, 3, 37, 37, 3)), kShared[0]);
+  canvas.fill(b, intersect(grow(unite(unite(shoulders, head), hair_cap), 1), rounded_rect(3, 3, 37, 37, 3)), shared(kOutline));
   canvas.fill(b, intersect(shoulders, rounded_rect(3, 3, 37, 37, 3)), [=](double x, double y) {
     return shirt * (1.05 - 0.3 * (x - 10) / 20 - 0.2 * (y - 28) / 10);
   });
@@ -210,7 +199,7 @@ void icon_computer(Canvas &canvas, int level, int depth) {
   // A monitor with the search depth on its screen, and a row of four lamps, `level` of them lit.
   Box b = whole();
   Rgb case_light = rgb8(214, 206, 186), case_dark = rgb8(150, 142, 124);
-  canvas.fill(b, rounded_rect(6, 5, 34, 29, 2.5), kShared[0]);
+  canvas.fill(b, rounded_rect(6, 5, 34, 29, 2.5), shared(kOutline));
   canvas.fill(b, rounded_rect(7, 6, 33, 28, 2), vertical_gradient(6, case_light, 28, case_dark));
   canvas.fill(b, rounded_rect(10, 8, 30, 21.5, 1.5), rgb8(16, 30, 20));
   canvas.fill(b, rounded_rect(11, 9, 29, 20.5, 1.2), vertical_gradient(9, rgb8(20, 60, 34), 20.5, rgb8(8, 30, 16)));
@@ -220,7 +209,7 @@ void icon_computer(Canvas &canvas, int level, int depth) {
   canvas.fill(b, text_region(text, digit, 20 - w / 2, 9.2), rgb8(120, 255, 150));
   // Stand and keyboard.
   canvas.fill(b, polygon({{16, 28}, {24, 28}, {26, 31}, {14, 31}}), case_dark * 0.9);
-  canvas.fill(b, rounded_rect(5, 31, 35, 36, 1.5), kShared[0]);
+  canvas.fill(b, rounded_rect(5, 31, 35, 36, 1.5), shared(kOutline));
   canvas.fill(b, rounded_rect(6, 31.8, 34, 35.2, 1), vertical_gradient(31.8, case_light, 35.2, case_dark));
   // Level bars growing left to right, lit up to the level.
   for (int k = 0; k < 4; ++k) {
@@ -235,13 +224,13 @@ void icon_computer(Canvas &canvas, int level, int depth) {
 void icon_button(Canvas &canvas, bool increase) {
   Box b = whole();
   const double cx = 20, cy = 20;
-  canvas.fill(b, circle(cx, cy, 15.5), kShared[0]);
+  canvas.fill(b, circle(cx, cy, 15.5), shared(kOutline));
   canvas.fill(b, circle(cx, cy, 14.6), vertical_gradient(6, kGoldLight, 34, kGoldDark));
-  canvas.fill(b, circle(cx, cy, 12.2), kShared[0] * 0.5 + kGoldDark * 0.5);
+  canvas.fill(b, circle(cx, cy, 12.2), shared(kOutline) * 0.5 + kGoldDark * 0.5);
   canvas.fill(b, circle(cx, cy, 11.6), vertical_gradient(9, rgb8(120, 40, 36), 31, rgb8(60, 14, 16)));
   double s = increase ? 1 : -1;
   Region arrow = polygon({{cx - 5 * s, cy - 7}, {cx + 7 * s, cy}, {cx - 5 * s, cy + 7}});
-  canvas.fill(b, grow(arrow, 1.0), kShared[0]);
+  canvas.fill(b, grow(arrow, 1.0), shared(kOutline));
   canvas.fill(b, arrow, vertical_gradient(cy - 7, rgb8(255, 250, 220), cy + 7, rgb8(230, 190, 90)));
 }
 

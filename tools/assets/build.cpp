@@ -20,7 +20,7 @@ PaletteMaker palette_maker() {
   PaletteMaker maker;
   maker.fix(0, materials::kBackground);
   for (int i = materials::kSharedFirst; i <= materials::kSharedLast; ++i)
-    maker.fix(i, materials::kShared[i - materials::kSharedFirst]);
+    maker.fix(i, materials::kSharedColours[i - materials::kSharedFirst]);
   maker.choose(materials::kSharedLast + 1, 255);
   return maker;
 }
