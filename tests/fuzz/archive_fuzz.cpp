@@ -28,9 +28,15 @@ void x_put_pix(xScreenCoord_t x, xScreenCoord_t y, xPageHandle_t pageOffset, xCo
 
 namespace {
 
+// The archive under test lives in a file of its own, removed when the fuzzer exits.
+struct ArchiveFile {
+  std::string path = "/tmp/velkaran_fuzz_" + std::to_string(getpid()) + ".dat";
+  ~ArchiveFile() { std::remove(path.c_str()); }
+};
+
 const std::string &archive_path() {
-  static const std::string path = "/tmp/velkaran_fuzz_" + std::to_string(getpid()) + ".dat";
-  return path;
+  static const ArchiveFile file;
+  return file.path;
 }
 
 // Reads a member as the game's loader does; at most `limit` images, like its fixed counts.
