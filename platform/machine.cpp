@@ -7,8 +7,10 @@ namespace pc {
 namespace {
 
 // How far model time may run ahead of the wall clock before a real-time host sleeps: polls
-// step from beam edge to beam edge without sleeping, and sleep once this much has piled up.
-constexpr Nanos REAL_TIME_SLACK = 1'000'000;
+// step from beam edge to beam edge without sleeping, and once this much has piled up the host
+// sleeps until the wall clock has caught up with all of it. Sleeping in one piece, rather than
+// a little at every edge, keeps a program that waits on the beam at a few wake-ups a frame.
+constexpr Nanos REAL_TIME_SLACK = 4'000'000;
 
 Machine* current_machine = nullptr;
 
@@ -52,9 +54,13 @@ void Machine::sync() {
 
 void Machine::advance_to(Nanos when) {
   if (host_ && host_->real_time()) {
-    if (when > host_->elapsed() + REAL_TIME_SLACK) host_->wait(when - REAL_TIME_SLACK);
-    // Input may have cut the sleep short; time then stands where the wall clock is.
-    now_ = std::max(now_, std::min(when, host_->elapsed() + REAL_TIME_SLACK));
+    Nanos wall = host_->elapsed();
+    if (when > wall + REAL_TIME_SLACK) {
+      host_->wait(when);
+      wall = host_->elapsed();
+    }
+    // Input may have cut the sleep short; time then stands no further ahead than the slack.
+    now_ = std::max(now_, std::min(when, wall + REAL_TIME_SLACK));
   } else {
     now_ = std::max(now_, when);
   }

@@ -12,12 +12,13 @@ constexpr int64_t DOT_CLOCK_25MHZ = 25'175'000;
 constexpr int64_t DOT_CLOCK_28MHZ = 28'322'000;
 
 // Dot number since the start of time at model time t, and the first time at which dot n runs.
+// Both split off whole seconds first, so that every product fits in 64 bits (polls ask for
+// these all the time, and 128-bit division is slow): the results are exact all the same.
 int64_t dot_at(Nanos t, int64_t clock_hz) {
-  return static_cast<int64_t>(static_cast<__int128>(t) * clock_hz / NANOS_PER_SECOND);
+  return t / NANOS_PER_SECOND * clock_hz + t % NANOS_PER_SECOND * clock_hz / NANOS_PER_SECOND;
 }
 Nanos time_of_dot(int64_t n, int64_t clock_hz) {
-  __int128 scaled = static_cast<__int128>(n) * NANOS_PER_SECOND;
-  return static_cast<Nanos>((scaled + clock_hz - 1) / clock_hz);
+  return n / clock_hz * NANOS_PER_SECOND + (n % clock_hz * NANOS_PER_SECOND + clock_hz - 1) / clock_hz;
 }
 
 // dst[i] = source[i] wherever source[i] is not 0. Sprites switch between transparent and

@@ -394,6 +394,38 @@ TEST_F(XmainTest, SplitScreenLineIsLimitedToTheScreen) {
   EXPECT_EQ(line_compare(), 0) << "without double scan the line is programmed as given";
 }
 
+// The split begins on the scan line after the line compare; in modes that draw each pixel line
+// twice the layer converts, so the split area starts at the pixel line asked for.
+struct SplitPlaceCase {
+  int mode, line, line_compare, first_split_row;
+};
+
+TEST_F(XmainTest, SplitScreenStartsWhereAskedInEveryMode) {
+  const SplitPlaceCase cases[] = {
+      {0, 150, 299, 150}, {1, 200, 399, 200}, {3, 100, 199, 100}, {4, 200, 399, 200},
+      {5, 200, 200, 201}, {9, 300, 300, 301}, {12, 150, 299, 150}, {13, 200, 399, 200},
+  };
+  for (const SplitPlaceCase& c : cases) {
+    SCOPED_TRACE("mode " + std::to_string(c.mode));
+    ASSERT_EQ(x_set_mode(c.mode, 0), 0);
+    for (auto& plane : vga_.planes) plane.fill(0);
+    x_set_splitscreen(c.line);
+    EXPECT_EQ(line_compare(), c.line_compare);
+    // Mark memory from offset 0 (the split area) and the page above it differently.
+    for (int p = 0; p < 4; ++p) {
+      std::memset(vga_.planes[p].data(), 0xAA, static_cast<size_t>(Page0_Offs));
+      std::memset(vga_.planes[p].data() + Page0_Offs, 0x55, pc::PLANE_SIZE - static_cast<size_t>(Page0_Offs));
+    }
+    pc::IndexedFrame frame = vga_.scan_out();
+    ASSERT_EQ(frame.height, ScrnPhysicalHeight);
+    int first_split = -1;
+    for (int y = 0; y < frame.height && first_split < 0; ++y) {
+      if (frame.at(0, y) == 0xAA) first_split = y;
+    }
+    EXPECT_EQ(first_split, c.first_split_row);
+  }
+}
+
 TEST_F(XmainTest, SplitScreenIsRefusedWithDoubleBufferingOrTwice) {
   ASSERT_EQ(x_set_mode(1, 320), 0);
   ASSERT_EQ(x_set_doublebuffer(280), 0);
