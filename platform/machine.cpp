@@ -12,11 +12,18 @@ namespace {
 // a little at every edge, keeps a program that waits on the beam at a few wake-ups a frame.
 constexpr Nanos REAL_TIME_SLACK = 4'000'000;
 
+// With virtual time, a program that polls in a way no rule above recognises (two different
+// polls taking turns, say) would never see time move. After this many I/O points at one
+// moment - about a second of bus cycles on the real machine - the beam runs on to the next
+// retrace, so such a loop still reaches its frame limit.
+constexpr uint64_t IO_POINTS_BEFORE_TIME_MOVES = 1'000'000;
+
 Machine* current_machine = nullptr;
 
 }  // namespace
 
 Machine& machine() { return *current_machine; }
+bool machine_installed() { return current_machine != nullptr; }
 
 MachineScope::MachineScope(Machine& m) : previous_(current_machine) { current_machine = &m; }
 MachineScope::~MachineScope() { current_machine = previous_; }
@@ -47,6 +54,7 @@ void Machine::sync() {
     vga_.on_retrace_start();
     ++frame_;
     Nanos this_retrace = next_retrace_;
+    frame_start_ = this_retrace;
     next_retrace_ = vga_.next_retrace_start(this_retrace);
     if (host_) host_->on_retrace(*this, frame_);
   }
@@ -109,6 +117,12 @@ void Machine::wait_for_input() {
 void Machine::io_point() {
   ++io_serial_;
   sync();
+  if (now_ != stall_time_) {
+    stall_time_ = now_;
+    stall_count_ = 0;
+  } else if (++stall_count_ >= IO_POINTS_BEFORE_TIME_MOVES) {
+    advance_to(next_retrace_);
+  }
   if (!interrupts_enabled_ || in_interrupt_) return;
   // Taking an interrupt clears the interrupt flag until the handler returns.
   in_interrupt_ = true;

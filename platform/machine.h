@@ -33,12 +33,18 @@ class Machine {
   const MouseDriver& mouse() const { return mouse_; }
   Keyboard& keyboard() { return keyboard_; }
   Host* host() { return host_; }
+  // A host that goes away before the machine detaches itself; the machine then runs on with
+  // virtual time and no input.
+  void set_host(Host* host) { host_ = host; }
 
   Nanos now() const { return now_; }
   // Vertical retraces begun since the machine started.
   uint64_t frame() const { return frame_; }
   // The model time at which the retrace that begins frame `frame` starts (frame > frame()).
   Nanos time_of_frame(uint64_t frame) const;
+  // The model time at which the retrace that began the current frame started (0 before the
+  // first). Hosts queue the input of a frame at this time.
+  Nanos frame_start() const { return frame_start_; }
 
   // ---- What the DOS-side functions do ------------------------------------------------------
   uint8_t in(uint16_t port);
@@ -85,11 +91,15 @@ class Machine {
   Keyboard keyboard_;
   Nanos now_ = 0;
   uint64_t frame_ = 0;
+  Nanos frame_start_ = 0;
   Nanos next_retrace_ = 0;
   bool interrupts_enabled_ = true;
   bool in_interrupt_ = false;
 
   uint64_t io_serial_ = 0;
+  // I/O points taken since model time last moved (virtual time only).
+  Nanos stall_time_ = 0;
+  uint64_t stall_count_ = 0;
   struct {
     PollKind kind = PollKind::None;
     uintptr_t where = 0;
@@ -101,6 +111,7 @@ class Machine {
 
 // The machine the DOS-side functions reach. A host (or a test) installs one for its lifetime.
 Machine& machine();
+bool machine_installed();
 class MachineScope {
  public:
   explicit MachineScope(Machine& m);

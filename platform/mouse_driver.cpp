@@ -35,6 +35,7 @@ void MouseDriver::clamp_position() {
 }
 
 void MouseDriver::call(REGS& regs) {
+  if (!present_) return;
   switch (regs.w.ax) {
     case 0x00:  // reset: AX = 0xFFFF when installed, BX = number of buttons
       reset();
@@ -71,11 +72,14 @@ void MouseDriver::call(REGS& regs) {
   }
 }
 
+// Without a driver, nothing picks up what the mouse does.
 void MouseDriver::queue_position(Nanos when, int x, int y, int width, int height) {
+  if (!present_) return;
   queue_.push_back(Event{when, true, x, y, std::max(width, 1), std::max(height, 1), 0});
 }
 
 void MouseDriver::queue_buttons(Nanos when, int buttons) {
+  if (!present_) return;
   queue_.push_back(Event{when, false, 0, 0, 0, 0, buttons & 7});
 }
 

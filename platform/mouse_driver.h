@@ -25,8 +25,13 @@ class MouseDriver {
  public:
   static constexpr int BUTTONS = 2;
 
-  // Software interrupt 0x33, function in AX.
+  // Software interrupt 0x33, function in AX. Without a driver the call changes no register,
+  // so a reset returns AX = 0 as DOS does when nothing is behind the interrupt.
   void call(REGS& regs);
+
+  // Whether a driver is loaded. A machine starts with one.
+  void set_present(bool present) { present_ = present; }
+  bool present() const { return present_; }
 
   // Host input at model time `when`. A position is given in pixels of a screen `width` x
   // `height` (0..width and 0..height), and becomes driver coordinates in the ranges set by
@@ -65,6 +70,7 @@ class MouseDriver {
   void clamp_position();
 
   std::deque<Event> queue_;
+  bool present_ = true;
   int x_ = 320, y_ = 100;
   int buttons_ = 0;
   int min_x_ = 0, max_x_ = 639, min_y_ = 0, max_y_ = 199;

@@ -1,0 +1,51 @@
+// The headless host: no window, virtual time that jumps from event to event, input from a
+// script, frames written as PNG files. A run always ends: when the script is spent while the
+// program waits for input, when the screen stays unchanged long after the script is spent, or
+// past the frame limit - each with a message on standard error and its own exit status.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "platform/host.h"
+#include "platform/host_options.h"
+#include "platform/host_support.h"
+#include "platform/script.h"
+
+namespace pc {
+
+class HeadlessHost : public Host {
+ public:
+  HeadlessHost(const HostOptions& options, Script script, std::string program_name);
+
+  // Feeds the input scripted for frame 0, before the program runs.
+  void attach(Machine& machine);
+  // --help: the program is stopped (exit status 0) if it goes on into a graphics mode.
+  void stop_at_graphics() { stop_at_graphics_ = true; }
+
+  bool real_time() const override { return false; }
+  void on_retrace(Machine& machine, uint64_t frame) override;
+  void on_video_mode(Machine& machine, bool graphics) override;
+  std::optional<uint64_t> next_input_frame() override;
+  void input_exhausted(Machine& machine) override;
+
+ private:
+  void feed_until(Machine& machine, uint64_t frame);
+  const IndexedFrame& picture(Machine& machine);
+
+  const HostOptions& options_;
+  Script script_;
+  std::string program_;
+  size_t next_event_ = 0;
+  InputFeeder feeder_;
+  FrameWriter frames_;
+  bool graphics_ = false;
+  bool stop_at_graphics_ = false;
+
+  IndexedFrame picture_;
+  uint64_t picture_frame_ = UINT64_MAX;  // the frame `picture_` was scanned at
+  IndexedFrame idle_picture_;
+  uint64_t idle_frames_ = 0;
+};
+
+}  // namespace pc

@@ -1,0 +1,142 @@
+#include "platform/host_runtime.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "platform/headless_host.h"
+#include "platform/host_support.h"
+#include "platform/machine.h"
+#include "platform/script.h"
+
+namespace pc {
+
+namespace {
+
+// Everything the run owns. It lives until the process ends: the host is taken down at exit,
+// the machine stays (without a host) for anything that still runs after.
+struct Runtime {
+  HostOptions options;
+  std::string program;
+  std::unique_ptr<Host> host;
+  std::unique_ptr<Machine> machine;
+  std::unique_ptr<MachineScope> scope;
+};
+Runtime* runtime = nullptr;
+
+void shut_down_host() {
+  if (!runtime || !runtime->host) return;
+  runtime->machine->set_host(nullptr);
+  runtime->host.reset();
+}
+
+void print_host_help() {
+  std::fflush(stdout);
+  std::fputs(host_options_help(), stdout);
+  std::fflush(stdout);
+}
+
+std::string file_name(const char* path) {
+  std::string name = path ? path : "program";
+  size_t slash = name.rfind('/');
+  return slash == std::string::npos ? name : name.substr(slash + 1);
+}
+
+bool read_file(const std::string& path, std::string& text, std::string& error) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    error = "cannot read the script " + path;
+    return false;
+  }
+  std::ostringstream buffer;
+  buffer << in.rdbuf();
+  text = buffer.str();
+  return true;
+}
+
+}  // namespace
+
+int run_dos_program(int argc, char** argv, ProgramMain program, WindowHostFactory window) {
+  runtime = new Runtime;
+  Runtime& rt = *runtime;
+  rt.program = file_name(argc > 0 ? argv[0] : nullptr);
+  const char* name = rt.program.c_str();
+
+  std::string error;
+  auto options = parse_host_options(argc, argv, error);
+  if (!options) {
+    host_message(name, error);
+    return EXIT_HOST_USAGE;
+  }
+  rt.options = *options;
+
+  // --help: the program's own usage text (DOS programs give it for a lone "?"), without a
+  // window and without input, then the host's options.
+  static char question[] = "?";
+  char* help_argv[] = {argc > 0 ? argv[0] : question, question, nullptr};
+  if (rt.options.help) {
+    rt.options = HostOptions{};
+    rt.options.headless = true;
+    std::atexit(print_host_help);
+  }
+
+  Script script;
+  if (!rt.options.script.empty()) {
+    std::string text;
+    if (!read_file(rt.options.script, text, error)) {
+      host_message(name, error);
+      return EXIT_HOST_USAGE;
+    }
+    auto parsed = parse_script(text, rt.options.script, error);
+    if (!parsed) {
+      host_message(name, error);
+      return EXIT_HOST_USAGE;
+    }
+    script = std::move(*parsed);
+  }
+
+  // The calendar: --seed, else the script's seed; headless runs repeat themselves even without
+  // one; a recorded session fixes the real time it started at, so that its replay can too.
+  std::optional<int64_t> calendar = rt.options.seed ? rt.options.seed : script.seed;
+  if (!calendar && rt.options.headless) calendar = 0;
+  if (!calendar && !rt.options.record.empty()) {
+    timespec real{};
+    clock_gettime(CLOCK_REALTIME, &real);
+    calendar = real.tv_sec;
+  }
+  set_fixed_calendar(calendar);
+
+  FrameWriter frames(rt.options);
+  if (!frames.prepare(error)) {
+    host_message(name, error);
+    return EXIT_HOST_USAGE;
+  }
+
+  HeadlessHost* headless = nullptr;
+  if (rt.options.headless) {
+    auto host = std::make_unique<HeadlessHost>(rt.options, std::move(script), rt.program);
+    headless = host.get();
+    if (options->help) headless->stop_at_graphics();
+    rt.host = std::move(host);
+  } else if (window) {
+    rt.host = window(rt.options, rt.program, error);
+    if (!rt.host) {
+      host_message(name, error);
+      return EXIT_HOST_USAGE;
+    }
+  } else {
+    host_message(name, "this build has no window; run it with --headless");
+    return EXIT_HOST_USAGE;
+  }
+
+  rt.machine = std::make_unique<Machine>(rt.host.get());
+  rt.scope = std::make_unique<MachineScope>(*rt.machine);
+  if (headless) headless->attach(*rt.machine);
+  std::atexit(shut_down_host);
+
+  if (options->help) return program(2, help_argv);
+  return program(argc, argv);
+}
+
+}  // namespace pc

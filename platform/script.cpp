@@ -1,0 +1,218 @@
+#include "platform/script.h"
+
+#include <array>
+#include <cctype>
+#include <charconv>
+#include <cstdio>
+#include <strings.h>
+
+namespace pc {
+
+namespace {
+
+struct NamedKey {
+  const char* name;
+  Keystroke key;
+};
+
+// Keys with a name in scripts: the control keys give their ASCII code, the others are extended
+// keys (code 0, then the scan code).
+constexpr NamedKey NAMED_KEYS[] = {
+    {"Escape", {27, 0x01}},   {"Enter", {13, 0x1C}},    {"Backspace", {8, 0x0E}},
+    {"Tab", {9, 0x0F}},       {"Space", {32, 0x39}},    {"F1", {0, 0x3B}},
+    {"F2", {0, 0x3C}},        {"F3", {0, 0x3D}},        {"F4", {0, 0x3E}},
+    {"F5", {0, 0x3F}},        {"F6", {0, 0x40}},        {"F7", {0, 0x41}},
+    {"F8", {0, 0x42}},        {"F9", {0, 0x43}},        {"F10", {0, 0x44}},
+    {"F11", {0, 0x85}},       {"F12", {0, 0x86}},       {"Home", {0, 0x47}},
+    {"Up", {0, 0x48}},        {"PageUp", {0, 0x49}},    {"Left", {0, 0x4B}},
+    {"Right", {0, 0x4D}},     {"End", {0, 0x4F}},       {"Down", {0, 0x50}},
+    {"PageDown", {0, 0x51}},  {"Insert", {0, 0x52}},    {"Delete", {0, 0x53}},
+};
+
+constexpr const char* BUTTON_NAMES[] = {"left", "right", "middle"};
+
+bool printable(unsigned char c) { return c > ' ' && c < 0x7F; }
+
+// Splits a line into words separated by spaces and tabs.
+std::vector<std::string_view> words_of(std::string_view line) {
+  std::vector<std::string_view> words;
+  size_t i = 0;
+  while (i < line.size()) {
+    while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+    size_t start = i;
+    while (i < line.size() && line[i] != ' ' && line[i] != '\t') ++i;
+    if (i > start) words.push_back(line.substr(start, i - start));
+  }
+  return words;
+}
+
+// A decimal number of digits only, no sign, not above `max`.
+std::optional<uint64_t> number(std::string_view word, uint64_t max) {
+  if (word.empty() || word.size() > 19) return std::nullopt;
+  for (char c : word) {
+    if (c < '0' || c > '9') return std::nullopt;
+  }
+  uint64_t value = 0;
+  auto result = std::from_chars(word.data(), word.data() + word.size(), value);
+  if (result.ec != std::errc() || value > max) return std::nullopt;
+  return value;
+}
+
+std::string quoted(std::string_view word) { return "'" + std::string(word) + "'"; }
+
+class Parser {
+ public:
+  Parser(std::string_view name, std::string& error) : name_(name), error_(error) {}
+
+  std::optional<Script> parse(std::string_view text) {
+    Script script;
+    size_t line_start = 0;
+    while (line_start < text.size()) {
+      ++line_number_;
+      size_t end = text.find('\n', line_start);
+      if (end == std::string_view::npos) {
+        fail("the last line has no newline at its end");
+        return std::nullopt;
+      }
+      std::string_view line = text.substr(line_start, end - line_start);
+      line_start = end + 1;
+      if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+      if (line.size() > SCRIPT_MAX_LINE) {
+        fail("line longer than " + std::to_string(SCRIPT_MAX_LINE) + " characters");
+        return std::nullopt;
+      }
+      for (unsigned char c : line) {
+        if (c != '\t' && (c < ' ' || c > '~')) {
+          char hex[8];
+          std::snprintf(hex, sizeof hex, "0x%02X", c);
+          fail(std::string("byte ") + hex + " is not text");
+          return std::nullopt;
+        }
+      }
+      if (!parse_line(line, script)) return std::nullopt;
+    }
+    return script;
+  }
+
+ private:
+  bool parse_line(std::string_view line, Script& script) {
+    std::vector<std::string_view> words = words_of(line);
+    if (words.empty() || words[0][0] == '#') return true;
+    if (words[0] == "seed") {
+      if (script.seed) return fail("a second seed");
+      if (!script.events.empty()) return fail("the seed must come before the first event");
+      if (words.size() != 2) return fail("expected: seed SECONDS");
+      auto seed = number(words[1], SCRIPT_MAX_SEED);
+      if (!seed) return fail(quoted(words[1]) + " is not a seed (0 to " + std::to_string(SCRIPT_MAX_SEED) + ")");
+      script.seed = static_cast<int64_t>(*seed);
+      return true;
+    }
+    if (words[0] != "at") return fail("unknown word " + quoted(words[0]) + " (expected at, seed or #)");
+    if (words.size() < 3) return fail("expected: at FRAME ACTION");
+    auto frame = number(words[1], SCRIPT_MAX_FRAME);
+    if (!frame) return fail(quoted(words[1]) + " is not a frame number (0 to " + std::to_string(SCRIPT_MAX_FRAME) + ")");
+    if (!script.events.empty() && *frame < script.events.back().frame) {
+      return fail("frame " + std::to_string(*frame) + " comes after frame " +
+                  std::to_string(script.events.back().frame));
+    }
+    ScriptEvent event;
+    event.frame = *frame;
+    std::string_view action = words[2];
+    size_t arguments = words.size() - 3;
+    if (action == "move") {
+      if (arguments != 2) return fail("expected: at FRAME move X Y");
+      auto x = number(words[3], SCRIPT_MAX_COORDINATE);
+      auto y = number(words[4], SCRIPT_MAX_COORDINATE);
+      if (!x || !y) {
+        return fail(quoted(x ? words[4] : words[3]) + " is not a screen position (0 to " +
+                    std::to_string(SCRIPT_MAX_COORDINATE) + ")");
+      }
+      event.action = ScriptAction::Move;
+      event.x = static_cast<int>(*x);
+      event.y = static_cast<int>(*y);
+    } else if (action == "press" || action == "release") {
+      if (arguments != 1) return fail("expected: at FRAME " + std::string(action) + " left|right|middle");
+      event.action = action == "press" ? ScriptAction::Press : ScriptAction::Release;
+      event.button = -1;
+      for (int b = 0; b < 3; ++b) {
+        if (words[3] == BUTTON_NAMES[b]) event.button = b;
+      }
+      if (event.button < 0) return fail("unknown button " + quoted(words[3]) + " (left, right or middle)");
+    } else if (action == "key") {
+      if (arguments != 1) return fail("expected: at FRAME key NAME");
+      auto key = key_from_name(words[3]);
+      if (!key) return fail("unknown key " + quoted(words[3]) + " (a printable character, or a name such as Escape, Enter, F1, Up)");
+      event.action = ScriptAction::Key;
+      event.key = *key;
+    } else if (action == "close") {
+      if (arguments != 0) return fail("expected: at FRAME close");
+      event.action = ScriptAction::Close;
+    } else {
+      return fail("unknown action " + quoted(action) + " (move, press, release, key or close)");
+    }
+    script.events.push_back(event);
+    return true;
+  }
+
+  // Sets the error for the current line; false, so that callers can return it.
+  bool fail(const std::string& what) {
+    error_ = std::string(name_) + ":" + std::to_string(line_number_) + ": " + what;
+    return false;
+  }
+
+  std::string_view name_;
+  std::string& error_;
+  int line_number_ = 0;
+};
+
+}  // namespace
+
+std::optional<Script> parse_script(std::string_view text, std::string_view name, std::string& error) {
+  return Parser(name, error).parse(text);
+}
+
+std::optional<Keystroke> key_from_name(std::string_view name) {
+  if (name.size() == 1 && printable(static_cast<unsigned char>(name[0]))) {
+    return Keystroke{static_cast<uint8_t>(name[0]), 0};
+  }
+  for (const NamedKey& k : NAMED_KEYS) {
+    if (name.size() == std::char_traits<char>::length(k.name) &&
+        strncasecmp(name.data(), k.name, name.size()) == 0) {
+      return k.key;
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> key_name(Keystroke key) {
+  if (printable(key.ascii)) return std::string(1, static_cast<char>(key.ascii));
+  for (const NamedKey& k : NAMED_KEYS) {
+    bool same = key.ascii == 0 ? k.key.ascii == 0 && k.key.scan == key.scan : k.key.ascii == key.ascii;
+    if (same) return std::string(k.name);
+  }
+  return std::nullopt;
+}
+
+std::string format_seed(int64_t seed) { return "seed " + std::to_string(seed); }
+
+std::string format_event(const ScriptEvent& event) {
+  std::string line = "at " + std::to_string(event.frame) + " ";
+  switch (event.action) {
+    case ScriptAction::Move:
+      return line + "move " + std::to_string(event.x) + " " + std::to_string(event.y);
+    case ScriptAction::Press:
+      return line + "press " + BUTTON_NAMES[event.button];
+    case ScriptAction::Release:
+      return line + "release " + BUTTON_NAMES[event.button];
+    case ScriptAction::Key:
+      if (auto name = key_name(event.key)) return line + "key " + *name;
+      // Not produced by the hosts; kept as a note rather than a line that means another key.
+      return "# " + line + "key with no name: code " + std::to_string(event.key.ascii) + ", scan " +
+             std::to_string(event.key.scan);
+    case ScriptAction::Close:
+      return line + "close";
+  }
+  return line;
+}
+
+}  // namespace pc

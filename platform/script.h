@@ -1,0 +1,63 @@
+// Input scripts: what a person does with the mouse and the keyboard, frame by frame, as text.
+// A headless run reads one (--script=FILE); a window run can write one (--record=FILE).
+//
+//   # a comment
+//   seed 1700000000        the calendar start, for srand(time(NULL)) (optional, before any event)
+//   at 10 move 160 120     pointer to screen pixel (160, 120) of the current mode
+//   at 12 press left       left, right or middle
+//   at 14 release left
+//   at 20 key Escape       a named key, or one printable character: key a, key ?, key F1
+//   at 99 close            the window is closed
+//
+// Frames count vertical retraces since the machine started; they never go down.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/keyboard.h"
+
+namespace pc {
+
+enum class ScriptAction : uint8_t { Move, Press, Release, Key, Close };
+
+struct ScriptEvent {
+  uint64_t frame = 0;
+  ScriptAction action = ScriptAction::Move;
+  int x = 0, y = 0;  // Move: screen pixels
+  int button = 0;    // Press, Release: 0 left, 1 right, 2 middle
+  Keystroke key;     // Key
+  bool operator==(const ScriptEvent& o) const {
+    return frame == o.frame && action == o.action && x == o.x && y == o.y && button == o.button &&
+           key.ascii == o.key.ascii && key.scan == o.key.scan;
+  }
+};
+
+struct Script {
+  std::optional<int64_t> seed;
+  std::vector<ScriptEvent> events;
+};
+
+// Limits of the numbers a script may hold.
+constexpr uint64_t SCRIPT_MAX_FRAME = 1'000'000'000;
+constexpr int SCRIPT_MAX_COORDINATE = 4096;
+constexpr int64_t SCRIPT_MAX_SEED = int64_t(1) << 40;
+constexpr size_t SCRIPT_MAX_LINE = 200;
+
+// Parses a whole script. On a fault, returns nothing and sets `error` to one line naming the
+// source and the line: "NAME:LINE: what is wrong".
+std::optional<Script> parse_script(std::string_view text, std::string_view name, std::string& error);
+
+// One line of a script, without the newline.
+std::string format_seed(int64_t seed);
+std::string format_event(const ScriptEvent& event);
+
+// The script name of a keystroke ("a", "Escape", "F1"), or nothing if the script format has no
+// name for it.
+std::optional<std::string> key_name(Keystroke key);
+std::optional<Keystroke> key_from_name(std::string_view name);
+
+}  // namespace pc

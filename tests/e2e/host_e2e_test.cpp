@@ -1,0 +1,211 @@
+// The headless host driving a real program: scripted input reaching it at the frames named,
+// frames written as PNG files, the calendar, --help, and every way a run ends.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/png_file.h"
+#include "tests/e2e/e2e_support.h"
+
+namespace {
+
+const std::string kProbe = PROBE_PATH;
+
+class HostE2eTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    work_ = std::string(WORK_DIR) + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::filesystem::remove_all(work_);
+    std::filesystem::create_directories(work_);
+  }
+
+  std::string Script(const std::string& text) {
+    std::string path = work_ + "/script.txt";
+    e2e::WriteAll(path, text);
+    return path;
+  }
+
+  e2e::Outcome Probe(std::vector<std::string> args) {
+    args.insert(args.begin(), kProbe);
+    return e2e::Run(args, work_);
+  }
+
+  std::string work_;
+};
+
+// Positions map onto the driver's range 0..639 x 0..199 from the 320 x 200 screen; the
+// release comes two retraces after its press at the earliest.
+TEST_F(HostE2eTest, ScriptedInputArrivesAtItsFrames) {
+  std::string script = Script(
+      "# probe input\n"
+      "at 5 move 100 50\n"
+      "at 7 press left\n"
+      "at 8 release left\n"
+      "at 10 key a\n"
+      "at 11 key F1\n"
+      "at 12 key q\n");
+  e2e::Outcome run = Probe({"--headless", "--script=" + script});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out,
+            "frame 5: mouse 199 49 buttons 0\n"
+            "frame 7: mouse 199 49 buttons 1\n"
+            "frame 9: mouse 199 49 buttons 0\n"
+            "frame 10: key 97\n"
+            "frame 11: key 1059\n"
+            "frame 12: key 113\n"
+            "bye\n");
+  EXPECT_EQ(run.err, "");
+}
+
+TEST_F(HostE2eTest, ProgramArgumentsPassThroughUnchanged) {
+  std::string script = Script("at 2 key q\n");
+  // "wait" is the probe's own argument; the host's options around it are ignored by it.
+  e2e::Outcome run = Probe({"--headless", "wait", "--script=" + script, "--seed=5"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "frame 0: key 113\nbye\n");  // getch, not counting frames
+}
+
+TEST_F(HostE2eTest, SpentScriptWhileTheProgramWaitsEndsTheRun) {
+  std::string script = Script("at 3 key x\n");
+  e2e::Outcome run = Probe({"--headless", "--script=" + script, "wait"});
+  EXPECT_EQ(run.status, 3);
+  EXPECT_EQ(run.out, "frame 0: key 120\n");
+  EXPECT_EQ(run.err, "velkaran_probe: the input script is spent and the program waits for input (frame 3); ending the run\n");
+
+  // A text-mode program waits the same way.
+  run = Probe({"--headless", "text"});
+  EXPECT_EQ(run.status, 3);
+  EXPECT_NE(run.err.find("the input script is spent and the program waits for input"), std::string::npos) << run.err;
+}
+
+// A program that keeps polling once a frame over an unchanging screen: the run ends a fixed
+// number of frames after the screen last changed.
+TEST_F(HostE2eTest, UnchangingScreenAfterTheScriptEndsTheRun) {
+  std::string script = Script("at 10 move 10 10\n");
+  e2e::Outcome run = Probe({"--headless", "--script=" + script});
+  EXPECT_EQ(run.status, 3);
+  EXPECT_EQ(run.out, "frame 10: mouse 19 9 buttons 0\n");
+  // The dot appears in the frame after the move; from frame 11 on nothing changes.
+  EXPECT_EQ(run.err,
+            "velkaran_probe: the input script is spent and the screen has not changed for 3600 frames "
+            "(frame 3611); ending the run\n");
+}
+
+TEST_F(HostE2eTest, FrameLimitEndsARunThatNeverWaits) {
+  e2e::Outcome run = Probe({"--headless", "--frame-limit=50", "spin"});
+  EXPECT_EQ(run.status, 4);
+  EXPECT_EQ(run.err, "velkaran_probe: frame limit 50 reached; ending the run\n");
+}
+
+TEST_F(HostE2eTest, ClosingEndsTheProgramAtOnce) {
+  std::string script = Script("at 4 close\n");
+  e2e::Outcome run = Probe({"--headless", "--script=" + script});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, "");  // no "bye": the program did not get to its end
+  EXPECT_EQ(run.err, "");
+}
+
+TEST_F(HostE2eTest, BadScriptsAndOptionsStopBeforeTheProgramRuns) {
+  struct Bad {
+    std::string script;
+    std::vector<std::string> args;
+    std::string err;
+  };
+  const Bad cases[] = {
+      {"at 1 key q\nat 2 jump\n", {}, "velkaran_probe: SCRIPT:2: unknown action 'jump' (move, press, release, key or close)\n"},
+      {"at 1 key q", {}, "velkaran_probe: SCRIPT:1: the last line has no newline at its end\n"},
+      {std::string("at 1 key \xFF\n"), {}, "velkaran_probe: SCRIPT:1: byte 0xFF is not text\n"},
+      {"", {"--bogus"}, "velkaran_probe: unknown option --bogus (--help lists the host options)\n"},
+      {"", {"--frame-limit=x"}, "velkaran_probe: --frame-limit wants a frame number (0 to 1000000000), not 'x'\n"},
+  };
+  for (const Bad& c : cases) {
+    std::string script = Script(c.script);
+    std::vector<std::string> args = {"--headless", "--script=" + script};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    e2e::Outcome run = Probe(args);
+    std::string want = c.err;
+    size_t at = want.find("SCRIPT");
+    if (at != std::string::npos) want.replace(at, 6, script);
+    EXPECT_EQ(run.status, 2) << want;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, want);
+  }
+  e2e::Outcome missing = Probe({"--headless", "--script=" + work_ + "/none.txt"});
+  EXPECT_EQ(missing.status, 2);
+  EXPECT_EQ(missing.err, "velkaran_probe: cannot read the script " + work_ + "/none.txt\n");
+}
+
+TEST_F(HostE2eTest, HelpShowsTheProgramsUsageThenTheHostOptions) {
+  e2e::Outcome run = Probe({"--help"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out.rfind("USAGE: probe [static|wait|spin|text|time]\nHost options", 0), 0u) << run.out;
+  EXPECT_NE(run.out.find("--frame-select=LIST"), std::string::npos);
+  EXPECT_EQ(run.err, "");
+}
+
+TEST_F(HostE2eTest, CalendarFollowsTheSeed) {
+  EXPECT_EQ(Probe({"--headless", "time", "--seed=1234"}).out, "time 1234\n");
+  EXPECT_EQ(Probe({"--headless", "time"}).out, "time 0\n");
+  std::string script = Script("seed 99\n");
+  EXPECT_EQ(Probe({"--headless", "time", "--script=" + script}).out, "time 99\n");
+  EXPECT_EQ(Probe({"--headless", "time", "--script=" + script, "--seed=7"}).out, "time 7\n");
+}
+
+// Frames are the screen as scanned out at each retrace: the red line drawn before the first
+// one, then the pointer's dot from the frame after the move.
+TEST_F(HostE2eTest, FramesAreWrittenForTheSelectedRetraces) {
+  std::string script = Script("at 3 move 40 20\nat 5 key q\n");
+  std::string frames = work_ + "/frames";
+  e2e::Outcome run = Probe({"--headless", "--script=" + script, "--frames=" + frames, "--frame-select=2-4,6"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  std::vector<std::string> files;
+  for (const auto& entry : std::filesystem::directory_iterator(frames)) files.push_back(entry.path().filename());
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ(files, (std::vector<std::string>{"frame-000002.png", "frame-000003.png", "frame-000004.png"}))
+      << "frame 6 is in text mode again";
+
+  for (int f = 2; f <= 4; ++f) {
+    std::string error;
+    char name[64];
+    std::snprintf(name, sizeof name, "/frame-%06d.png", f);
+    auto picture = pc::read_png(frames + name, error);
+    ASSERT_TRUE(picture) << error;
+    ASSERT_EQ(picture->width, 320);
+    ASSERT_EQ(picture->height, 200);
+    // The BIOS's default colours: 4 is red (42, 0, 0), 15 white.
+    EXPECT_EQ(picture->palette[4], (pc::Rgb6{42, 0, 0}));
+    EXPECT_EQ(picture->palette[15], (pc::Rgb6{63, 63, 63}));
+    int red = 0, white = 0, other = 0;
+    for (int y = 0; y < 200; ++y) {
+      for (int x = 0; x < 320; ++x) {
+        uint8_t p = picture->pixels[y * 320 + x];
+        if (p == 4 && y == 100) ++red;
+        else if (p == 15 && x == 39 && y == 19) ++white;
+        else if (p != 0) ++other;
+      }
+    }
+    EXPECT_EQ(red, 320) << "frame " << f;
+    EXPECT_EQ(white, f >= 4 ? 1 : 0) << "frame " << f;
+    EXPECT_EQ(other, 0) << "frame " << f;
+  }
+}
+
+// Without a display the program ends with one line on standard error when it would open its
+// window, after what it printed before.
+TEST_F(HostE2eTest, NoDisplayEndsTheProgramWithStatus255) {
+  e2e::Outcome run = e2e::Run({"env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", kProbe}, work_);
+#ifdef HAVE_WINDOW
+  EXPECT_EQ(run.status, 255);
+  EXPECT_EQ(run.err.rfind("velkaran_probe: cannot open a window (", 0), 0u) << run.err;
+  EXPECT_NE(run.err.find("); without a display, run with --headless\n"), std::string::npos) << run.err;
+  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1);
+#else
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.err, "velkaran_probe: this build has no window; run it with --headless\n");
+#endif
+  EXPECT_EQ(run.out, "");
+}
+
+}  // namespace

@@ -1,0 +1,177 @@
+// The graphics tour run headless from a script: its frames against golden pictures, the same
+// frames on a second run, the cursor where the script moved it, and the ways a run ends.
+//
+// A missing golden picture is written as a candidate into tests/golden/ and the test fails:
+// look at it, and commit it if it shows what it should. On a mismatch the picture the run made
+// is written beside the golden one as NAME.actual.png.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/png_file.h"
+#include "tests/e2e/e2e_support.h"
+
+namespace {
+
+const std::string kTour = TOUR_PATH;
+const std::string kScript = SOURCE_DIR "/tests/e2e/tour_script.txt";
+const std::string kGoldenDir = SOURCE_DIR "/tests/golden";
+const std::string kWork = WORK_DIR;
+
+// One frame of every scene, the palette mid-fade, and the cursor before and after moves and
+// its change of shape.
+const int kGoldenFrames[] = {30, 60, 100, 150, 200, 320, 360, 410, 460, 530, 650, 690};
+
+std::string FrameName(int frame) {
+  char name[32];
+  std::snprintf(name, sizeof name, "frame-%06d.png", frame);
+  return name;
+}
+
+pc::IndexedFrame ReadFrame(const std::string& path) {
+  std::string error;
+  auto frame = pc::read_png(path, error);
+  EXPECT_TRUE(frame) << error;
+  return frame ? *frame : pc::IndexedFrame{};
+}
+
+// "" when equal, else what differs: size, palette entries, the first pixels.
+std::string Difference(const pc::IndexedFrame& got, const pc::IndexedFrame& want) {
+  std::ostringstream out;
+  if (got.width != want.width || got.height != want.height) {
+    out << "size " << got.width << "x" << got.height << ", want " << want.width << "x" << want.height;
+    return out.str();
+  }
+  int colours = 0;
+  for (int i = 0; i < 256; ++i) {
+    if (got.palette[i] == want.palette[i]) continue;
+    if (colours++ < 4) {
+      out << "colour " << i << " is (" << int(got.palette[i].r) << "," << int(got.palette[i].g) << ","
+          << int(got.palette[i].b) << "), want (" << int(want.palette[i].r) << "," << int(want.palette[i].g)
+          << "," << int(want.palette[i].b) << "); ";
+    }
+  }
+  int pixels = 0;
+  for (size_t i = 0; i < got.pixels.size(); ++i) {
+    if (got.pixels[i] == want.pixels[i]) continue;
+    if (pixels++ < 6) {
+      out << "pixel (" << i % got.width << "," << i / got.width << ") is " << int(got.pixels[i]) << ", want "
+          << int(want.pixels[i]) << "; ";
+    }
+  }
+  if (colours) out << colours << " colours differ; ";
+  if (pixels) out << pixels << " pixels differ";
+  return out.str();
+}
+
+uint8_t PixelAt(const pc::IndexedFrame& frame, int x, int y) { return frame.pixels[size_t(y) * frame.width + x]; }
+
+class TourE2eTest : public ::testing::Test {
+ protected:
+  // The scripted tour, run twice with every frame written.
+  static void SetUpTestSuite() {
+    for (int i = 0; i < 2; ++i) {
+      std::string dir = kWork + "/tour-run" + std::to_string(i);
+      std::filesystem::remove_all(dir);
+      runs_[i] = e2e::Run({kTour, "--headless", "--script=" + kScript, "--frames=" + dir + "/frames"}, dir);
+    }
+  }
+
+  static std::string Frames(int run) { return kWork + "/tour-run" + std::to_string(run) + "/frames"; }
+
+  static e2e::Outcome runs_[2];
+};
+e2e::Outcome TourE2eTest::runs_[2];
+
+TEST_F(TourE2eTest, RunsThroughEveryScene) {
+  EXPECT_EQ(runs_[0].status, 0) << runs_[0].err;
+  EXPECT_EQ(runs_[0].out,
+            "Velkaran graphics tour: 8 scenes. A key or a click moves on, Escape leaves.\nTour finished.\n");
+  EXPECT_EQ(runs_[0].err, "");
+}
+
+TEST_F(TourE2eTest, FramesMatchTheGoldenPictures) {
+  std::filesystem::create_directories(kGoldenDir);
+  for (int frame : kGoldenFrames) {
+    std::string actual_path = Frames(0) + "/" + FrameName(frame);
+    std::string golden_path = kGoldenDir + "/tour-" + FrameName(frame);
+    std::string actual_copy = golden_path.substr(0, golden_path.size() - 4) + ".actual.png";
+    std::filesystem::remove(actual_copy);
+    ASSERT_TRUE(std::filesystem::exists(actual_path)) << "the run wrote no frame " << frame;
+    if (!std::filesystem::exists(golden_path)) {
+      std::filesystem::copy_file(actual_path, golden_path);
+      ADD_FAILURE() << "no golden picture for frame " << frame << "; wrote a candidate at " << golden_path
+                    << ": look at it, and commit it if it is right";
+      continue;
+    }
+    std::string difference = Difference(ReadFrame(actual_path), ReadFrame(golden_path));
+    if (!difference.empty()) {
+      std::filesystem::copy_file(actual_path, actual_copy);
+      ADD_FAILURE() << "frame " << frame << " differs from " << golden_path << ": " << difference
+                    << " (the run's picture is at " << actual_copy << ")";
+    }
+  }
+}
+
+TEST_F(TourE2eTest, TwoRunsGiveTheSameFrames) {
+  EXPECT_EQ(runs_[1].status, 0);
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(Frames(0))) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  ASSERT_GT(names.size(), 600u);
+  EXPECT_EQ(names.front(), FrameName(1));
+  for (const std::string& name : names) {
+    std::string other = Frames(1) + "/" + name;
+    ASSERT_TRUE(std::filesystem::exists(other)) << name;
+    ASSERT_EQ(e2e::ReadAll(Frames(0) + "/" + name), e2e::ReadAll(other)) << name;
+  }
+  size_t second = std::distance(std::filesystem::directory_iterator(Frames(1)), std::filesystem::directory_iterator());
+  EXPECT_EQ(second, names.size());
+}
+
+// The cursor's arrow is drawn where the pointer went, and the pixels under it come back when it
+// moves away: the same as in a frame of the scene before the pointer came there.
+TEST_F(TourE2eTest, CursorFollowsThePointerAndRestoresTheBackground) {
+  const uint8_t yellow = 14;
+  pc::IndexedFrame before = ReadFrame(Frames(0) + "/" + FrameName(435));  // cursor still in the middle
+  pc::IndexedFrame at_100 = ReadFrame(Frames(0) + "/" + FrameName(460));
+  pc::IndexedFrame moved = ReadFrame(Frames(0) + "/" + FrameName(530));
+  // The arrow's line 7 covers eight pixels; its line 0 only the hot spot.
+  for (int k = 0; k < 8; ++k) EXPECT_EQ(PixelAt(at_100, 100 + k, 107), yellow) << k;
+  EXPECT_EQ(PixelAt(at_100, 100, 100), yellow);
+  EXPECT_NE(PixelAt(before, 100, 100), yellow);
+  EXPECT_EQ(PixelAt(at_100, 101, 100), PixelAt(before, 101, 100));
+  for (int y = 100; y < 114; ++y) {
+    for (int x = 100; x < 112; ++x) ASSERT_EQ(PixelAt(moved, x, y), PixelAt(before, x, y)) << x << "," << y;
+  }
+  EXPECT_EQ(PixelAt(moved, 40, 20), yellow);
+}
+
+TEST_F(TourE2eTest, ScriptSpentWhileTheTourWaitsEndsTheRun) {
+  std::string dir = kWork + "/tour-spent";
+  std::filesystem::create_directories(dir);
+  e2e::WriteAll(dir + "/script.txt", "at 10 key Space\n");
+  e2e::Outcome run = e2e::Run({kTour, "--headless", "--script=" + dir + "/script.txt", "/f0"}, dir);
+  EXPECT_EQ(run.status, 3);
+  // The screen stops changing once the second scene is drawn, a few frames after the key.
+  const std::string start = "velkaran_tour: the input script is spent and the screen has not changed for 3600 frames (frame ";
+  ASSERT_EQ(run.err.rfind(start, 0), 0u) << run.err;
+  int frame = std::stoi(run.err.substr(start.size()));
+  EXPECT_GT(frame, 3610);
+  EXPECT_LT(frame, 3620);
+}
+
+TEST_F(TourE2eTest, MalformedScriptStopsTheTourBeforeItStarts) {
+  std::string dir = kWork + "/tour-malformed";
+  std::filesystem::create_directories(dir);
+  e2e::WriteAll(dir + "/script.txt", "at 10 key Space\nat 12 press left button\n");
+  e2e::Outcome run = e2e::Run({kTour, "--headless", "--script=" + dir + "/script.txt"}, dir);
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "velkaran_tour: " + dir + "/script.txt:2: expected: at FRAME press left|right|middle\n");
+}
+
+}  // namespace

@@ -1,0 +1,280 @@
+// Input scripts and host options: what they accept, what they refuse and how they say so.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/host_options.h"
+#include "platform/script.h"
+
+namespace {
+
+using pc::ScriptAction;
+using pc::ScriptEvent;
+
+ScriptEvent Move(uint64_t frame, int x, int y) {
+  ScriptEvent e;
+  e.frame = frame;
+  e.action = ScriptAction::Move;
+  e.x = x;
+  e.y = y;
+  return e;
+}
+ScriptEvent Button(uint64_t frame, ScriptAction action, int button) {
+  ScriptEvent e;
+  e.frame = frame;
+  e.action = action;
+  e.button = button;
+  return e;
+}
+ScriptEvent Key(uint64_t frame, uint8_t ascii, uint8_t scan) {
+  ScriptEvent e;
+  e.frame = frame;
+  e.action = ScriptAction::Key;
+  e.key = pc::Keystroke{ascii, scan};
+  return e;
+}
+
+std::string Describe(const std::vector<ScriptEvent>& events) {
+  std::string out;
+  for (const ScriptEvent& e : events) out += pc::format_event(e) + "\n";
+  return out;
+}
+
+TEST(Script, ReadsEveryAction) {
+  const char* text =
+      "# a test session\n"
+      "seed 1700000000\n"
+      "\n"
+      "at 0 move 0 0\n"
+      "  at 10 move 160 120   \n"
+      "at 12\tpress left\r\n"
+      "at 12 press right\n"
+      "at 14 release left\n"
+      "at 15 release middle\n"
+      "at 20 key Escape\n"
+      "at 20 key escape\n"
+      "at 30 key a\n"
+      "at 30 key #\n"
+      "at 31 key F1\n"
+      "at 32 key Space\n"
+      "at 33 key PageDown\n"
+      "at 40 close\n";
+  std::string error;
+  auto script = pc::parse_script(text, "s.txt", error);
+  ASSERT_TRUE(script) << error;
+  EXPECT_EQ(script->seed, 1700000000);
+  std::vector<ScriptEvent> want = {
+      Move(0, 0, 0),
+      Move(10, 160, 120),
+      Button(12, ScriptAction::Press, 0),
+      Button(12, ScriptAction::Press, 1),
+      Button(14, ScriptAction::Release, 0),
+      Button(15, ScriptAction::Release, 2),
+      Key(20, 27, 0x01),
+      Key(20, 27, 0x01),
+      Key(30, 'a', 0),
+      Key(30, '#', 0),
+      Key(31, 0, 0x3B),
+      Key(32, ' ', 0x39),
+      Key(33, 0, 0x51),
+  };
+  ScriptEvent close;
+  close.frame = 40;
+  close.action = ScriptAction::Close;
+  want.push_back(close);
+  EXPECT_EQ(Describe(script->events), Describe(want));
+  EXPECT_TRUE(script->events == want);
+}
+
+TEST(Script, RecordedLinesReadBackAsTheSameEvents) {
+  const std::vector<ScriptEvent> events = {
+      Move(3, 320, 240), Button(4, ScriptAction::Press, 2), Button(9, ScriptAction::Release, 2),
+      Key(9, 13, 0x1C),  Key(9, 8, 0x0E),                  Key(10, 9, 0x0F),
+      Key(11, 0, 0x48),  Key(11, 0, 0x86),                 Key(12, '~', 0),
+  };
+  std::string text = pc::format_seed(42) + "\n";
+  for (const ScriptEvent& e : events) text += pc::format_event(e) + "\n";
+  std::string error;
+  auto script = pc::parse_script(text, "r", error);
+  ASSERT_TRUE(script) << error << "\n" << text;
+  EXPECT_EQ(script->seed, 42);
+  EXPECT_EQ(Describe(script->events), Describe(events));
+}
+
+TEST(Script, EveryNamedKeyHasOneName) {
+  const char* names[] = {"Escape", "Enter",  "Backspace", "Tab",  "Space", "F1",   "F2",     "F3",
+                         "F4",     "F5",     "F6",        "F7",   "F8",    "F9",   "F10",    "F11",
+                         "F12",    "Home",   "Up",        "PageUp", "Left", "Right", "End", "Down",
+                         "PageDown", "Insert", "Delete"};
+  for (const char* name : names) {
+    auto key = pc::key_from_name(name);
+    ASSERT_TRUE(key) << name;
+    EXPECT_EQ(pc::key_name(*key), std::string(name));
+  }
+  EXPECT_EQ(pc::key_from_name("Up")->ascii, 0);  // extended: 0, then the scan code
+  EXPECT_EQ(pc::key_from_name("Up")->scan, 0x48);
+  EXPECT_FALSE(pc::key_from_name("Ctrl"));
+  EXPECT_FALSE(pc::key_from_name(""));
+  EXPECT_FALSE(pc::key_from_name("ab"));
+}
+
+struct BadScript {
+  std::string text;
+  std::string error;  // the whole message
+};
+
+TEST(Script, RefusesMalformedLinesNamingThem) {
+  const BadScript cases[] = {
+      {"at 1 jump 3\n", "s:1: unknown action 'jump' (move, press, release, key or close)"},
+      {"# ok\nwait 5\n", "s:2: unknown word 'wait' (expected at, seed or #)"},
+      {"at -5 move 1 1\n", "s:1: '-5' is not a frame number (0 to 1000000000)"},
+      {"at 99999999999999999999 close\n", "s:1: '99999999999999999999' is not a frame number (0 to 1000000000)"},
+      {"at 1000000001 close\n", "s:1: '1000000001' is not a frame number (0 to 1000000000)"},
+      {"at 1 move 5 -1\n", "s:1: '-1' is not a screen position (0 to 4096)"},
+      {"at 1 move 5000 1\n", "s:1: '5000' is not a screen position (0 to 4096)"},
+      {"at 1 move 5\n", "s:1: expected: at FRAME move X Y"},
+      {"at 1 move 5 6 7\n", "s:1: expected: at FRAME move X Y"},
+      {"at 1 press thumb\n", "s:1: unknown button 'thumb' (left, right or middle)"},
+      {"at 1 key Ctrl\n",
+       "s:1: unknown key 'Ctrl' (a printable character, or a name such as Escape, Enter, F1, Up)"},
+      {"at 1 close now\n", "s:1: expected: at FRAME close"},
+      {"at 1\n", "s:1: expected: at FRAME ACTION"},
+      {"at 5 close\nat 4 close\n", "s:2: frame 4 comes after frame 5"},
+      {"at 1 close", "s:1: the last line has no newline at its end"},
+      {"at 1 close\nat 2 cl", "s:2: the last line has no newline at its end"},
+      {"at 1 key \x01\n", "s:1: byte 0x01 is not text"},
+      {"at 1 key a\0\n", ""},  // filled in below: a NUL byte
+      {"at 1 key \xC3\xA9\n", "s:1: byte 0xC3 is not text"},
+      {"at 1 close\rat 2 close\n", "s:1: byte 0x0D is not text"},
+      {"seed 1\nseed 2\n", "s:2: a second seed"},
+      {"at 1 close\nseed 2\n", "s:2: the seed must come before the first event"},
+      {"seed x\n", "s:1: 'x' is not a seed (0 to 1099511627776)"},
+      {std::string(201, ' ') + "\n", "s:1: line longer than 200 characters"},
+  };
+  for (BadScript c : cases) {
+    if (c.error.empty()) {
+      c.text = std::string("at 1 key a\0\n", 12);
+      c.error = "s:1: byte 0x00 is not text";
+    }
+    std::string error;
+    EXPECT_FALSE(pc::parse_script(c.text, "s", error)) << c.text;
+    EXPECT_EQ(error, c.error) << "for the script: " << c.text;
+  }
+}
+
+TEST(Script, AnEmptyScriptHasNoEvents) {
+  std::string error;
+  auto script = pc::parse_script("", "s", error);
+  ASSERT_TRUE(script);
+  EXPECT_TRUE(script->events.empty());
+  EXPECT_FALSE(script->seed);
+}
+
+// Random damage to a valid script: the parser either reads it or names a line of it, never
+// more lines than there are; and whatever it reads, written out again, reads back the same.
+TEST(Script, SurvivesRandomDamage) {
+  const std::string valid =
+      "seed 7\nat 1 move 10 20\nat 2 press left\nat 3 release left\nat 4 key Escape\nat 5 key z\nat 6 close\n";
+  const std::string alphabet = "at move press release key close seed left right middle 0123456789 -#\n\r\t\x01\xFF";
+  std::mt19937 random(12345);
+  for (int round = 0; round < 20000; ++round) {
+    std::string text = valid;
+    int edits = 1 + random() % 8;
+    for (int e = 0; e < edits; ++e) {
+      size_t at = text.empty() ? 0 : random() % (text.size() + 1);
+      switch (random() % 4) {
+        case 0:
+          text.insert(at, 1, alphabet[random() % alphabet.size()]);
+          break;
+        case 1:
+          if (at < text.size()) text.erase(at, 1 + random() % 5);
+          break;
+        case 2:
+          if (at < text.size()) text[at] = static_cast<char>(random() % 256);
+          break;
+        default:
+          text.insert(at, std::to_string(random()));
+          break;
+      }
+    }
+    std::string error;
+    auto script = pc::parse_script(text, "f", error);
+    if (!script) {
+      size_t lines = std::count(text.begin(), text.end(), '\n') + 1;
+      ASSERT_EQ(error.rfind("f:", 0), 0u) << error;
+      int line = std::stoi(error.substr(2));
+      ASSERT_GE(line, 1) << error;
+      ASSERT_LE(size_t(line), lines) << error;
+      continue;
+    }
+    std::string again = script->seed ? pc::format_seed(*script->seed) + "\n" : "";
+    for (const ScriptEvent& e : script->events) again += pc::format_event(e) + "\n";
+    std::string error2;
+    auto reread = pc::parse_script(again, "g", error2);
+    ASSERT_TRUE(reread) << error2 << "\n" << again;
+    ASSERT_EQ(Describe(reread->events), Describe(script->events));
+  }
+}
+
+// ---- Host options ----------------------------------------------------------------------------
+
+std::optional<pc::HostOptions> Parse(std::vector<const char*> args, std::string& error) {
+  args.insert(args.begin(), "prog");
+  return pc::parse_host_options(static_cast<int>(args.size()), args.data(), error);
+}
+
+TEST(HostOptions, ReadsEveryOptionAndLeavesTheProgramsOwn) {
+  std::string error;
+  auto options = Parse({"/rH", "--headless", "?", "--script=in.txt", "-b", "--frames=out", "--frame-select=1,5,10-20",
+                        "--frame-limit=900", "--seed=77", "/d4"},
+                       error);
+  ASSERT_TRUE(options) << error;
+  EXPECT_TRUE(options->headless);
+  EXPECT_FALSE(options->help);
+  EXPECT_EQ(options->script, "in.txt");
+  EXPECT_EQ(options->frames_dir, "out");
+  EXPECT_EQ(options->frame_limit, 900u);
+  EXPECT_EQ(options->seed, 77);
+  std::vector<uint64_t> selected;
+  for (uint64_t f = 0; f <= 25; ++f) {
+    if (options->frame_selected(f)) selected.push_back(f);
+  }
+  EXPECT_EQ(selected, (std::vector<uint64_t>{1, 5, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20}));
+
+  auto defaults = Parse({}, error);
+  ASSERT_TRUE(defaults);
+  EXPECT_FALSE(defaults->headless);
+  EXPECT_EQ(defaults->frame_limit, pc::DEFAULT_FRAME_LIMIT);
+  EXPECT_TRUE(defaults->frame_selected(123456));
+}
+
+TEST(HostOptions, RefusesWhatItDoesNotKnow) {
+  struct Bad {
+    std::vector<const char*> args;
+    std::string error;
+  };
+  const Bad cases[] = {
+      {{"--fast"}, "unknown option --fast (--help lists the host options)"},
+      {{"--"}, "unknown option -- (--help lists the host options)"},
+      {{"--headless=yes"}, "--headless takes no value"},
+      {{"--headless", "--script"}, "--script needs a value: --script=..."},
+      {{"--headless", "--script="}, "--script needs a value: --script=..."},
+      {{"--seed=-3"}, "--seed wants seconds (0 to 1099511627776), not '-3'"},
+      {{"--frame-limit=lots"}, "--frame-limit wants a frame number (0 to 1000000000), not 'lots'"},
+      {{"--frames=d", "--frame-select=5-1"}, "--frame-select wants frame numbers and ranges such as 1,5,10-20, not '5-1'"},
+      {{"--frames=d", "--frame-select=1,,2"}, "--frame-select wants frame numbers and ranges such as 1,5,10-20, not '1,,2'"},
+      {{"--frame-select=1"}, "--frame-select needs --frames=DIR"},
+      {{"--script=a"}, "--script needs --headless (a window takes its input from the person)"},
+      {{"--headless", "--record=r"}, "--record records a session in the window; a headless run already has its script"},
+      {{"--seed=1", "--seed=2"}, "--seed is given twice"},
+  };
+  for (const Bad& c : cases) {
+    std::string error;
+    EXPECT_FALSE(Parse(c.args, error)) << c.args[0];
+    EXPECT_EQ(error, c.error);
+  }
+}
+
+}  // namespace
