@@ -18,46 +18,20 @@ rm -rf "$work"
 mkdir -p "$work"
 cd "$work"
 
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
-
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-}
-trap cleanup EXIT
-
-# An X server of our own; it tells its display number when it is ready.
-Xvfb -noreset -displayfd 3 -screen 0 1024x768x24 3>display.txt 2>xvfb.log &
-pids+=($!)
-for _ in $(seq 100); do [[ -s display.txt ]] && break; sleep 0.1; done
-[[ -s display.txt ]] || fail "Xvfb did not start: $(cat xvfb.log)"
-export DISPLAY=":$(cat display.txt)"
-
-# The pointer waits in a corner, away from where the window will map.
-xdotool mousemove 0 0
+source "$(dirname "${BASH_SOURCE[0]}")/x_session.sh"
+start_x_server
 
 "$tour" --record=session.txt --frames=live /f0 >out.txt 2>err.txt &
 tour_pid=$!
 pids+=($tour_pid)
-window=$(timeout 20 xdotool search --sync --name '^velkaran_tour$' | head -1) || fail "no window: $(cat err.txt)"
+window=$(find_window velkaran_tour err.txt)
 xdotool windowfocus "$window"
-geometry=$(xdotool getwindowgeometry --shell "$window")
-eval "$geometry"
-[[ $WIDTH == 640 && $HEIGHT == 480 ]] || fail "window is ${WIDTH}x${HEIGHT}, not 640x480"
+expect_window_size "$window" 640 480
 
 # Waits until the window shows the golden frame $1 scaled twice; saves the screenshot as $2.
 expect_picture() {
   convert "$golden/$1" -scale 200% "expected-$2"
-  for _ in $(seq 50); do
-    import -window "$window" "$2"
-    differing=$(compare -metric AE "$2" "expected-$2" null: 2>&1 || true)
-    [[ $differing == 0 ]] && return 0
-    sleep 0.2
-  done
-  fail "the window does not show $1 scaled: $differing pixels differ (see $work/$2)"
+  expect_window_picture "$window" "expected-$2" "$2" "$1 scaled"
 }
 
 # Scene 1, as the window presents it first.
@@ -94,9 +68,8 @@ step xdotool key alt+Return
 step xdotool key F11
 step xdotool key F11
 xdotool key Escape
-for _ in $(seq 100); do kill -0 "$tour_pid" 2>/dev/null || break; sleep 0.1; done
-wait "$tour_pid" && status=0 || status=$?
-[[ $status == 0 ]] || fail "the tour ended with status $status: $(cat err.txt)"
+wait_for_exit "$tour_pid"
+[[ $program_status == 0 ]] || fail "the tour ended with status $program_status: $(cat err.txt)"
 grep -q "Tour finished." out.txt || fail "no closing line: $(cat out.txt)"
 
 if grep -E 'key (Enter|F11)$' session.txt | tail -n +2 | grep -q .; then
@@ -122,12 +95,11 @@ done
 "$tour" --record=closed.txt >closed-out.txt 2>closed-err.txt &
 tour_pid=$!
 pids+=($tour_pid)
-window=$(timeout 20 xdotool search --sync --name '^velkaran_tour$' | head -1) || fail "no second window"
+window=$(find_window velkaran_tour closed-err.txt)
 sleep 0.5
 "$wm_close" "$window"
-for _ in $(seq 50); do kill -0 "$tour_pid" 2>/dev/null || break; sleep 0.1; done
-wait "$tour_pid" && status=0 || status=$?
-[[ $status == 0 ]] || fail "closing the window ended the tour with status $status: $(cat closed-err.txt)"
+wait_for_exit "$tour_pid"
+[[ $program_status == 0 ]] || fail "closing the window ended the tour with status $program_status: $(cat closed-err.txt)"
 grep -q "Tour finished." closed-out.txt && fail "the tour ran on to its end after the window closed"
 tail -1 closed.txt | grep -q '^at [0-9]* close$' || fail "no close in the record: $(tail -1 closed.txt)"
 

@@ -1,0 +1,83 @@
+# Shell functions of the real-window tests: an X server of the test's own (Xvfb), the program's
+# window, screenshots compared with pictures, and the program's end. Sourced by a test script
+# that runs under `set -euo pipefail` in its work folder; it stops whatever it started on exit.
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+# Processes to stop when the test ends, however it ends.
+pids=()
+stop_started() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+}
+trap stop_started EXIT
+
+# An X server of our own; it tells its display number when it is ready. The pointer then waits
+# in a corner, away from where windows map, so that no movement reaches a program unasked.
+start_x_server() {
+  Xvfb -noreset -displayfd 3 -screen 0 1024x768x24 3>display.txt 2>xvfb.log &
+  pids+=($!)
+  for _ in $(seq 100); do [[ -s display.txt ]] && break; sleep 0.1; done
+  [[ -s display.txt ]] || fail "Xvfb did not start: $(cat xvfb.log)"
+  export DISPLAY=":$(cat display.txt)"
+  xdotool mousemove 0 0
+}
+
+# The id of the window titled exactly $1, once it has mapped; $2 is the program's error output,
+# shown when no window comes.
+find_window() {
+  local found
+  found=$(timeout 20 xdotool search --sync --name "^$1\$" | head -1) || fail "no window $1: $(cat "$2")"
+  echo "$found"
+}
+
+# Fails unless window $1 is $2 x $3 pixels.
+expect_window_size() {
+  local WIDTH HEIGHT X Y SCREEN WINDOW
+  eval "$(xdotool getwindowgeometry --shell "$1")"
+  [[ $WIDTH == "$2" && $HEIGHT == "$3" ]] || fail "window is ${WIDTH}x${HEIGHT}, not $2x$3"
+}
+
+# Waits until window $1 shows exactly the picture in file $2 (window-sized), saving the last
+# screenshot as $3; $4 names the picture in the failure message.
+expect_window_picture() {
+  local differing=""
+  for _ in $(seq 50); do
+    import -window "$1" "$3"
+    differing=$(compare -metric AE "$3" "$2" null: 2>&1 || true)
+    [[ $differing == 0 ]] && return 0
+    sleep 0.2
+  done
+  fail "the window does not show $4: $differing pixels differ (see $PWD/$3)"
+}
+
+# Waits until window $1 shows the same picture in two screenshots in a row, a picture other than
+# the one in file $3 when given, and saves it as $2: for a screen that waits for input.
+expect_window_settles() {
+  local differing="" changed
+  import -window "$1" "$2"
+  for _ in $(seq 50); do
+    sleep 0.2
+    mv "$2" "earlier-$2"
+    import -window "$1" "$2"
+    differing=$(compare -metric AE "$2" "earlier-$2" null: 2>&1 || true)
+    changed=yes
+    [[ -n ${3:-} && $(compare -metric AE "$2" "$3" null: 2>&1 || true) == 0 ]] && changed=no
+    if [[ $differing == 0 && $changed == yes ]]; then
+      rm -f "earlier-$2"
+      return 0
+    fi
+  done
+  fail "the window did not settle on a new picture for $2 (last change: $differing pixels; see $PWD/$2)"
+}
+
+# Waits up to ten seconds for the program $1 (a child of this shell) to end, and sets
+# program_status to its exit status.
+wait_for_exit() {
+  for _ in $(seq 100); do kill -0 "$1" 2>/dev/null || break; sleep 0.1; done
+  kill -0 "$1" 2>/dev/null && fail "the program $1 still runs ten seconds later"
+  program_status=0
+  wait "$1" || program_status=$?
+}
