@@ -5,19 +5,13 @@
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
-#include <string>
 #include <thread>
-#include <vector>
 
+#include "bench/process_support.h"
 #include "platform/headless_host.h"
 #include "platform/machine.h"
 
@@ -56,68 +50,28 @@ BENCHMARK(BM_HeadlessTour)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // ---- The windowed tour under Xvfb -----------------------------------------------------------
 
-pid_t Spawn(std::vector<std::string> args, const char* out_path = "/dev/null") {
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t files;
-  posix_spawn_file_actions_init(&files);
-  posix_spawn_file_actions_addopen(&files, 1, out_path, O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&files, 2, "/dev/null", O_WRONLY, 0);
-  pid_t pid = -1;
-  if (posix_spawnp(&pid, argv[0], &files, nullptr, argv.data(), environ) != 0) pid = -1;
-  posix_spawn_file_actions_destroy(&files);
-  return pid;
-}
-
-// User plus system time of a process, in seconds.
-double CpuSeconds(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::istringstream fields(text.substr(text.rfind(')') + 2));
-  std::string field;
-  unsigned long long utime = 0, stime = 0;
-  for (int i = 3; i <= 15 && fields >> field; ++i) {
-    if (i == 14) utime = std::stoull(field);
-    if (i == 15) stime = std::stoull(field);
-  }
-  return double(utime + stime) / double(sysconf(_SC_CLK_TCK));
-}
-
 // The tour's first scene (text, drawn once) waits for a key, polling once a frame: the share
 // of one core the process takes over 10 s, after a second to settle.
 void BM_WindowTourIdleCpu(benchmark::State& state) {
-  std::string display_file = "/tmp/velkaran_bench_display." + std::to_string(getpid());
-  pid_t xvfb = Spawn({"sh", "-c", "exec Xvfb -noreset -displayfd 3 -screen 0 1024x768x24 3>" + display_file});
-  std::string display;
-  for (int i = 0; i < 100 && display.empty(); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    std::ifstream in(display_file);
-    std::getline(in, display);
-  }
-  if (xvfb < 0 || display.empty()) {
+  bench::XServer x_server;
+  if (!x_server.started()) {
     state.SkipWithError("Xvfb did not start");
-    if (xvfb > 0) kill(xvfb, SIGTERM);
     return;
   }
-  setenv("DISPLAY", (":" + display).c_str(), 1);
   double share = 0;
   for (auto _ : state) {
-    pid_t tour = Spawn({TOUR_PATH, "/f0"});
+    pid_t tour = bench::Spawn({TOUR_PATH, "/f0"});
     std::this_thread::sleep_for(std::chrono::seconds(1));
-    double cpu0 = CpuSeconds(tour);
+    double cpu0 = bench::CpuSeconds(tour);
     auto t0 = std::chrono::steady_clock::now();
     std::this_thread::sleep_for(std::chrono::seconds(10));
-    double cpu1 = CpuSeconds(tour);
+    double cpu1 = bench::CpuSeconds(tour);
     double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     share = (cpu1 - cpu0) / wall;
     state.SetIterationTime(wall);
     kill(tour, SIGTERM);
     waitpid(tour, nullptr, 0);
   }
-  kill(xvfb, SIGTERM);
-  waitpid(xvfb, nullptr, 0);
-  std::remove(display_file.c_str());
   state.counters["cpu_percent_of_one_core"] = share * 100;
 }
 BENCHMARK(BM_WindowTourIdleCpu)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
