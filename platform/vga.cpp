@@ -343,7 +343,7 @@ void VgaAdapter::copy_memory_row(uint16_t destination, uint16_t source, size_t c
 
 // ---- Beam timing -----------------------------------------------------------------------------
 
-VgaAdapter::Timing VgaAdapter::timing() const {
+void VgaAdapter::refresh_timing(const TimingSource& source) const {
   Timing t{};
   t.dot_clock_hz = (misc_output >> 2 & 3) == 1 ? DOT_CLOCK_28MHZ : DOT_CLOCK_25MHZ;
   t.dots_per_char = (sequencer[reg::SEQ_CLOCKING_MODE] & 0x01) ? 8 : 9;
@@ -361,7 +361,9 @@ VgaAdapter::Timing VgaAdapter::timing() const {
   t.v_retrace_end = t.v_retrace_start + 1;
   while ((t.v_retrace_end & 0x0F) != end_low) ++t.v_retrace_end;
   t.h_display_chars = std::min(t.h_display_chars, t.h_total_chars);
-  return t;
+  timing_ = t;
+  timing_source_ = source;
+  timing_known_ = true;
 }
 
 namespace {
@@ -381,12 +383,12 @@ uint8_t status_at_dot(const VgaAdapter::Timing& t, int64_t dot) {
 }  // namespace
 
 uint8_t VgaAdapter::input_status(Nanos now) const {
-  Timing t = timing();
+  const Timing& t = timing();
   return status_at_dot(t, dot_at(now, t.dot_clock_hz));
 }
 
 Nanos VgaAdapter::next_status_change(Nanos now) const {
-  Timing t = timing();
+  const Timing& t = timing();
   int64_t dot = dot_at(now, t.dot_clock_hz);
   uint8_t current = status_at_dot(t, dot);
   int64_t line_start = dot - dot % t.dots_per_line();
@@ -404,7 +406,7 @@ Nanos VgaAdapter::next_status_change(Nanos now) const {
 }
 
 Nanos VgaAdapter::next_retrace_start(Nanos now) const {
-  Timing t = timing();
+  const Timing& t = timing();
   int64_t dot = dot_at(now, t.dot_clock_hz);
   int64_t frame_start = dot - dot % t.dots_per_frame();
   int64_t start = frame_start + int64_t(t.v_retrace_start % t.v_total_lines) * t.dots_per_line();

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace pc {
@@ -116,7 +117,15 @@ class VgaAdapter {
     int64_t dots_per_frame() const { return dots_per_line() * v_total_lines; }
     double refresh_hz() const { return double(dot_clock_hz) / double(dots_per_frame()); }
   };
-  Timing timing() const;
+  // Derived again only when one of the registers it comes from has changed since the last
+  // call: polls of the status ask for it all the time.
+  const Timing& timing() const {
+    TimingSource source = timing_source();
+    if (!timing_known_ || source.crtc_00_07 != timing_source_.crtc_00_07 || source.others != timing_source_.others) {
+      refresh_timing(source);
+    }
+    return timing_;
+  }
   // Input Status 1 as a read at `now` finds it: bit 0 outside the active display, bit 3 in
   // vertical retrace.
   uint8_t input_status(Nanos now) const;
@@ -170,8 +179,30 @@ class VgaAdapter {
   void write_dac_data(uint8_t value);
   uint8_t read_dac_data();
   bool chain4() const { return sequencer[reg::SEQ_MEMORY_MODE] & 0x08; }
+  // The registers the timing comes from, packed so that a change shows in two compares: CRTC
+  // 0x00-0x07 as they lie in memory (0x02-0x05, not used, come along), then 0x10-0x12,
+  // Miscellaneous Output and Clocking Mode.
+  struct TimingSource {
+    uint64_t crtc_00_07 = 0;
+    uint64_t others = 0;
+  };
+  TimingSource timing_source() const {
+    TimingSource source;
+    std::memcpy(&source.crtc_00_07, &crtc[reg::CRTC_H_TOTAL], sizeof source.crtc_00_07);
+    source.others = uint64_t(crtc[reg::CRTC_V_RETRACE_START]) | uint64_t(crtc[reg::CRTC_V_RETRACE_END]) << 8 |
+                    uint64_t(crtc[reg::CRTC_V_DISPLAY_END]) << 16 | uint64_t(misc_output) << 24 |
+                    uint64_t(sequencer[reg::SEQ_CLOCKING_MODE]) << 32;
+    return source;
+  }
+  void refresh_timing(const TimingSource& source) const;
   uint8_t latch_result(int plane, uint8_t value) const;
   bool simple_write_path() const;
+
+  // The timing as derived from timing_source_; the registers are public and may be written
+  // directly, so the source is compared on every call rather than trusted to be told.
+  mutable TimingSource timing_source_{};
+  mutable Timing timing_{};
+  mutable bool timing_known_ = false;
 };
 
 }  // namespace pc

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "platform/dos.h"
@@ -270,6 +271,43 @@ TEST_F(VgaTest, InputStatusFollowsTheBeam) {
     int64_t dot = 10 * frame_dots + p.line * 800 + p.dot;
     pc::Nanos t = static_cast<pc::Nanos>((static_cast<__int128>(dot) * 1'000'000'000 + 25'174'999) / 25'175'000);
     EXPECT_EQ(vga_.input_status(t), p.status) << "line " << p.line << " dot " << p.dot;
+  }
+}
+
+// The timing follows its registers however they were written: through the ports, or directly
+// as the BIOS writes its mode tables, right after the adapter was last asked for it.
+TEST_F(VgaTest, TimingFollowsItsRegistersHoweverTheyAreWritten) {
+  struct Change {
+    const char* what;
+    std::function<void(pc::VgaAdapter&)> apply;
+    int64_t clock_hz;
+    int64_t dots_per_line;
+    int lines;
+  };
+  const Change changes[] = {
+      {"mode 0x13 as set", [](pc::VgaAdapter&) {}, 25'175'000, 800, 449},
+      {"28 MHz clock, written directly",
+       [](pc::VgaAdapter& v) { v.misc_output = static_cast<uint8_t>((v.misc_output & ~0x0C) | 0x04); }, 28'322'000,
+       800, 449},
+      {"9-dot characters, written directly", [](pc::VgaAdapter& v) { v.sequencer[0x01] &= 0xFE; }, 25'175'000, 900,
+       449},
+      {"vertical total 0x10B, written directly", [](pc::VgaAdapter& v) { v.crtc[0x06] = 0x0B; }, 25'175'000, 800, 269},
+      {"horizontal total 0x6B, through the ports",
+       [](pc::VgaAdapter&) {
+         outpw(0x3D4, 0x0E11);  // unlock
+         outpw(0x3D4, 0x6B00);
+       },
+       25'175'000, 896, 449},
+  };
+  for (const Change& c : changes) {
+    bios_mode(0x13);
+    EXPECT_EQ(vga_.input_status(0), 0x00) << "the first dot of a frame is drawn";
+    EXPECT_EQ(vga_.timing().v_total_lines, 449);
+    c.apply(vga_);
+    const pc::VgaAdapter::Timing& t = vga_.timing();
+    EXPECT_EQ(t.dot_clock_hz, c.clock_hz) << c.what;
+    EXPECT_EQ(t.dots_per_line(), c.dots_per_line) << c.what;
+    EXPECT_EQ(t.v_total_lines, c.lines) << c.what;
   }
 }
 
