@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 namespace pc {
 
@@ -364,6 +365,7 @@ void VgaAdapter::refresh_timing(const TimingSource& source) const {
   timing_ = t;
   timing_source_ = source;
   timing_known_ = true;
+  ++timing_serial_;
 }
 
 namespace {
@@ -383,26 +385,49 @@ uint8_t status_at_dot(const VgaAdapter::Timing& t, int64_t dot) {
 }  // namespace
 
 uint8_t VgaAdapter::input_status(Nanos now) const {
-  const Timing& t = timing();
-  return status_at_dot(t, dot_at(now, t.dot_clock_hz));
+  if (!in_status_span(now)) find_status_span(now);
+  return status_;
 }
 
 Nanos VgaAdapter::next_status_change(Nanos now) const {
+  if (!in_status_span(now)) find_status_span(now);
+  if (status_steady_) {
+    // A poll waits a frame at a time, from wherever it is.
+    const Timing& t = timing();
+    return time_of_dot(dot_at(now, t.dot_clock_hz) + t.dots_per_frame(), t.dot_clock_hz);
+  }
+  return status_until_;
+}
+
+bool VgaAdapter::in_status_span(Nanos now) const {
+  timing();  // brings timing_serial_ up to date with the registers
+  return status_serial_ == timing_serial_ && now >= status_from_ && now < status_until_;
+}
+
+void VgaAdapter::find_status_span(Nanos now) const {
   const Timing& t = timing();
   int64_t dot = dot_at(now, t.dot_clock_hz);
   uint8_t current = status_at_dot(t, dot);
   int64_t line_start = dot - dot % t.dots_per_line();
   int64_t display_end = int64_t(t.h_display_chars) * t.dots_per_char;
+  status_ = current;
+  status_from_ = now;
+  status_serial_ = timing_serial_;
   // The status can only change where a line starts or its display part ends. Registers can
   // describe a beam whose status never changes (no blanking, no retrace); a poll then waits a
   // whole frame at a time, as it would spin for ever on the card.
   for (int64_t line = line_start, lines = 0; lines <= t.v_total_lines; line += t.dots_per_line(), ++lines) {
     for (int64_t edge : {line + display_end, line + t.dots_per_line()}) {
       if (edge <= dot) continue;
-      if (status_at_dot(t, edge) != current) return time_of_dot(edge, t.dot_clock_hz);
+      if (status_at_dot(t, edge) != current) {
+        status_until_ = time_of_dot(edge, t.dot_clock_hz);
+        status_steady_ = false;
+        return;
+      }
     }
   }
-  return time_of_dot(dot + t.dots_per_frame(), t.dot_clock_hz);
+  status_until_ = std::numeric_limits<Nanos>::max();
+  status_steady_ = true;
 }
 
 Nanos VgaAdapter::next_retrace_start(Nanos now) const {

@@ -203,6 +203,19 @@ class VgaAdapter {
   mutable TimingSource timing_source_{};
   mutable Timing timing_{};
   mutable bool timing_known_ = false;
+  mutable uint64_t timing_serial_ = 0;  // counts the derivations
+
+  // The status of Input Status 1 as last found, and the span of model time from the moment it
+  // was asked for up to its next change, over which it holds: a poll reads the same status
+  // many times over before the beam moves on. Found under the timing of derivation
+  // status_serial_; steady when the status never changes.
+  bool in_status_span(Nanos now) const;
+  void find_status_span(Nanos now) const;
+  mutable uint8_t status_ = 0;
+  mutable Nanos status_from_ = 0;
+  mutable Nanos status_until_ = 0;
+  mutable uint64_t status_serial_ = 0;
+  mutable bool status_steady_ = false;
 };
 
 }  // namespace pc

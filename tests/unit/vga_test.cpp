@@ -311,6 +311,24 @@ TEST_F(VgaTest, TimingFollowsItsRegistersHoweverTheyAreWritten) {
   }
 }
 
+// A status once read at a moment, then the timing changed under it: the same moment reads as
+// the new timing says. Line 300 of mode 0x13 is drawn; with 272 lines displayed, it is blanked
+// until the retrace at line 412.
+TEST_F(VgaTest, InputStatusFollowsATimingChangedAfterItWasRead) {
+  // The first moment of dot `dot` at 25.175 MHz.
+  auto at_dot = [](int64_t dot) {
+    return static_cast<pc::Nanos>((static_cast<__int128>(dot) * 1'000'000'000 + 25'174'999) / 25'175'000);
+  };
+  const int64_t frame = 10 * 800 * 449;
+  bios_mode(0x13);
+  const pc::Nanos t = at_dot(frame + 300 * 800 + 10);
+  EXPECT_EQ(vga_.input_status(t), 0x00);
+  EXPECT_EQ(vga_.next_status_change(t), at_dot(frame + 300 * 800 + 640)) << "the line's display part ends";
+  vga_.crtc[0x12] = 0x0F;
+  EXPECT_EQ(vga_.input_status(t), 0x01);
+  EXPECT_EQ(vga_.next_status_change(t), at_dot(frame + 412 * 800)) << "blanked up to the retrace";
+}
+
 TEST_F(VgaTest, ABeamThatNeverChangesItsStatusDoesNotHangAPoll) {
   unchained();
   outpw(0x3D4, 0x0E11);              // unlock
