@@ -15,7 +15,7 @@ class Host {
   virtual ~Host() = default;
 
   // A real-time host ties model time to the wall clock; otherwise model time is virtual and
-  // jumps to the next event instead of waiting.
+  // jumps to the next event instead of waiting. The answer never changes.
   virtual bool real_time() const = 0;
   // Wall-clock time since the machine started (real-time hosts only).
   virtual Nanos elapsed() { return 0; }

@@ -28,6 +28,7 @@ class Keyboard {
   // finds the buffer full is lost, as the BIOS drops it.
   void deliver_due(Nanos now);
   std::optional<Nanos> next_pending_time() const;
+  bool has_pending() const { return !pending_.empty(); }
 
   bool has_code() const;  // kbhit
   // The next DOS code, or nothing when none is waiting.

@@ -28,7 +28,7 @@ bool machine_installed() { return current_machine != nullptr; }
 MachineScope::MachineScope(Machine& m) : previous_(current_machine) { current_machine = &m; }
 MachineScope::~MachineScope() { current_machine = previous_; }
 
-Machine::Machine(Host* host) : host_(host), bios_(*this) {
+Machine::Machine(Host* host) : host_(host), real_time_(host && host->real_time()), bios_(*this) {
   bios_.set_mode(0x03);  // the power-on text mode
   next_retrace_ = vga_.next_retrace_start(now_);
 }
@@ -49,7 +49,7 @@ void Machine::video_mode_changed(bool graphics) {
 // ---- Time ------------------------------------------------------------------------------------
 
 void Machine::sync() {
-  if (host_ && host_->real_time()) now_ = std::max(now_, host_->elapsed());
+  if (real_time_) now_ = std::max(now_, host_->elapsed());
   while (now_ >= next_retrace_) {
     vga_.on_retrace_start();
     ++frame_;
@@ -61,7 +61,7 @@ void Machine::sync() {
 }
 
 void Machine::advance_to(Nanos when) {
-  if (host_ && host_->real_time()) {
+  if (real_time_) {
     Nanos wall = host_->elapsed();
     if (when > wall + REAL_TIME_SLACK) {
       host_->wait(when);
@@ -95,7 +95,7 @@ void Machine::wait_for_input() {
     advance_to(next_retrace_);
     return;
   }
-  if (host_ && host_->real_time()) {
+  if (real_time_) {
     // Input can come at any moment; wake at the next retrace at the latest, so that frames
     // keep being shown.
     advance_to(next_retrace_);
@@ -124,6 +124,8 @@ void Machine::io_point() {
     advance_to(next_retrace_);
   }
   if (!interrupts_enabled_ || in_interrupt_) return;
+  // Most I/O points find no input queued at all.
+  if (!keyboard_.has_pending() && !mouse_.has_queued()) return;
   // Taking an interrupt clears the interrupt flag until the handler returns.
   in_interrupt_ = true;
   keyboard_.deliver_due(now_);

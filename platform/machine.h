@@ -35,7 +35,10 @@ class Machine {
   Host* host() { return host_; }
   // A host that goes away before the machine detaches itself; the machine then runs on with
   // virtual time and no input.
-  void set_host(Host* host) { host_ = host; }
+  void set_host(Host* host) {
+    host_ = host;
+    real_time_ = host && host->real_time();
+  }
 
   Nanos now() const { return now_; }
   // Vertical retraces begun since the machine started.
@@ -85,6 +88,7 @@ class Machine {
   bool affects_timing(uint16_t data_port) const;
 
   Host* host_;
+  bool real_time_;  // the host's real_time(), which is fixed for its lifetime
   VgaAdapter vga_;
   VideoBios bios_;
   MouseDriver mouse_;

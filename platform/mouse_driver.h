@@ -45,6 +45,7 @@ class MouseDriver {
   void deliver_due(Machine& machine);
   // When the next queued event becomes deliverable, if any is queued.
   std::optional<Nanos> next_due_time(const Machine& machine) const;
+  bool has_queued() const { return !queue_.empty(); }
 
   // State as the driver keeps it.
   int x() const { return x_; }
