@@ -4,6 +4,9 @@
 // twice the Offset register; line compare restarts the counters at address 0.
 #include <algorithm>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/vga.h"
 
@@ -136,7 +139,25 @@ void VgaAdapter::scan_out(IndexedFrame& frame) const {
       const uint8_t* p2 = planes[2].data();
       const uint8_t* p3 = planes[3].data();
       uint8_t* out = line;
-      for (int c = 0; c < fetch_chars; ++c, out += 4) {
+      int c = 0;
+#if defined(__SSE2__)
+      // Sixteen characters at a time, where their addresses do not wrap: the bytes of the four
+      // planes interleaved, plane 0's first.
+      for (; c + 16 <= fetch_chars && (line_start + uint32_t(c)) % PLANE_SIZE + 16 <= PLANE_SIZE; c += 16, out += 64) {
+        size_t a = (line_start + uint32_t(c)) % PLANE_SIZE;
+        __m128i b0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p0 + a));
+        __m128i b1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p1 + a));
+        __m128i b2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p2 + a));
+        __m128i b3 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p3 + a));
+        __m128i low01 = _mm_unpacklo_epi8(b0, b1), high01 = _mm_unpackhi_epi8(b0, b1);
+        __m128i low23 = _mm_unpacklo_epi8(b2, b3), high23 = _mm_unpackhi_epi8(b2, b3);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi16(low01, low23));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), _mm_unpackhi_epi16(low01, low23));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 32), _mm_unpacklo_epi16(high01, high23));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 48), _mm_unpackhi_epi16(high01, high23));
+      }
+#endif
+      for (; c < fetch_chars; ++c, out += 4) {
         uint16_t a = static_cast<uint16_t>(line_start + c);
         out[0] = p0[a];
         out[1] = p1[a];

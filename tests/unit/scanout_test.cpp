@@ -196,12 +196,16 @@ TEST_F(ScanOutTest, DisplayStartChangesOnlyAtTheNextRetrace) {
   EXPECT_TRUE(frame_matches(vga_.scan_out(), 320, 240, [](int x, int y) { return card(x % 4, (y + 1) * 80 + x / 4); }));
 }
 
+// A line may start anywhere before the end of the planes and run on from their start: at a
+// multiple of 16 bytes before the end, or a few bytes past one.
 TEST_F(ScanOutTest, AddressesWrapWithinThePlanes) {
   unchained_320x240();
-  set_start(0xFFF0);
-  EXPECT_TRUE(frame_matches(vga_.scan_out(), 320, 240, [](int x, int y) {
-    return card(x % 4, (0xFFF0u + y * 80 + x / 4) & 0xFFFF);
-  }));
+  for (uint16_t start : {0xFFF0, 0xFFF7, 0xFFFF}) {
+    set_start(start);
+    EXPECT_TRUE(frame_matches(vga_.scan_out(), 320, 240, [start](int x, int y) {
+      return card(x % 4, (start + y * 80u + x / 4) & 0xFFFF);
+    })) << "start " << start;
+  }
 }
 
 // Rows of scan lines: Maximum Scan Line repeats each pixel line, double scan doubles again.
