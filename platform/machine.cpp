@@ -78,6 +78,7 @@ void Machine::advance_to(Nanos when) {
 void Machine::advance_to_next_retrace() { advance_to(next_retrace_); }
 
 std::optional<Nanos> Machine::next_input_time() const {
+  if (!keyboard_.has_pending() && !mouse_.has_queued()) return std::nullopt;
   std::optional<Nanos> when = mouse_.next_due_time(*this);
   if (auto key = keyboard_.next_pending_time()) when = when ? std::min(*when, *key) : *key;
   return when;
