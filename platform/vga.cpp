@@ -370,15 +370,13 @@ void VgaAdapter::refresh_timing(const TimingSource& source) const {
 
 namespace {
 
-uint8_t status_at_dot(const VgaAdapter::Timing& t, int64_t dot) {
-  int64_t in_frame = dot % t.dots_per_frame();
-  int line = static_cast<int>(in_frame / t.dots_per_line());
-  int64_t column = in_frame % t.dots_per_line();
+// The status on line `line` of a frame, in the line's display part or after it.
+uint8_t status_on_line(const VgaAdapter::Timing& t, int line, bool in_display_part) {
   // A retrace that starts near the end of the frame may run on into the next one; one that
   // starts past the last line never comes.
   bool in_retrace = (line >= t.v_retrace_start && line < t.v_retrace_end) ||
                     (t.v_retrace_start < t.v_total_lines && line + t.v_total_lines < t.v_retrace_end);
-  bool display_off = line >= t.v_display_lines || column >= int64_t(t.h_display_chars) * t.dots_per_char;
+  bool display_off = line >= t.v_display_lines || !in_display_part;
   return static_cast<uint8_t>((display_off ? 0x01 : 0) | (in_retrace ? 0x08 : 0));
 }
 
@@ -406,25 +404,30 @@ bool VgaAdapter::in_status_span(Nanos now) const {
 
 void VgaAdapter::find_status_span(Nanos now) const {
   const Timing& t = timing();
-  int64_t dot = dot_at(now, t.dot_clock_hz);
-  uint8_t current = status_at_dot(t, dot);
-  int64_t line_start = dot - dot % t.dots_per_line();
-  int64_t display_end = int64_t(t.h_display_chars) * t.dots_per_char;
+  const int64_t per_line = t.dots_per_line();
+  const int64_t display_end = int64_t(t.h_display_chars) * t.dots_per_char;  // at most per_line
+  const int64_t dot = dot_at(now, t.dot_clock_hz);
+  const int64_t column = dot % per_line;
+  int line = static_cast<int>(dot / per_line % t.v_total_lines);
+  const uint8_t current = status_on_line(t, line, column < display_end);
   status_ = current;
   status_from_ = now;
   status_serial_ = timing_serial_;
-  // The status can only change where a line starts or its display part ends. Registers can
-  // describe a beam whose status never changes (no blanking, no retrace); a poll then waits a
-  // whole frame at a time, as it would spin for ever on the card.
-  for (int64_t line = line_start, lines = 0; lines <= t.v_total_lines; line += t.dots_per_line(), ++lines) {
-    for (int64_t edge : {line + display_end, line + t.dots_per_line()}) {
-      if (edge <= dot) continue;
-      if (status_at_dot(t, edge) != current) {
-        status_until_ = time_of_dot(edge, t.dot_clock_hz);
-        status_steady_ = false;
-        return;
-      }
+  auto changes_at = [&](int64_t edge) {
+    status_until_ = time_of_dot(edge, t.dot_clock_hz);
+    status_steady_ = false;
+  };
+  // The status can only change where a line's display part ends or the next line starts.
+  // Registers can describe a beam whose status never changes (no blanking, no retrace); a poll
+  // then waits a whole frame at a time, as it would spin for ever on the card.
+  int64_t line_start = dot - column;
+  for (int lines = 0; lines <= t.v_total_lines; ++lines) {
+    if (line_start + display_end > dot && display_end < per_line && status_on_line(t, line, false) != current) {
+      return changes_at(line_start + display_end);
     }
+    line_start += per_line;
+    line = line + 1 == t.v_total_lines ? 0 : line + 1;
+    if (status_on_line(t, line, true) != current) return changes_at(line_start);
   }
   status_until_ = std::numeric_limits<Nanos>::max();
   status_steady_ = true;

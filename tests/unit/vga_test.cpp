@@ -311,6 +311,49 @@ TEST_F(VgaTest, TimingFollowsItsRegistersHoweverTheyAreWritten) {
   }
 }
 
+// The status, and when it next changes, against the beam walked dot by dot at moments all over
+// two frames, taken out of order: lines of `dots` dots of which the first `shown` are drawn,
+// `lines` lines of which the first `drawn` are drawn, and the retrace where `retrace` says.
+TEST_F(VgaTest, StatusAndItsNextChangeMatchTheBeamWalkedDotByDot) {
+  struct Beam {
+    const char* what;
+    std::vector<uint16_t> crtc;  // CRTC index and value pairs written after mode 0x13
+    int64_t dots, shown;
+    int lines, drawn;
+    bool (*retrace)(int line);
+  };
+  const Beam beams[] = {
+      {"mode 0x13", {}, 800, 640, 449, 400, [](int line) { return line == 412 || line == 413; }},
+      {"no horizontal blanking", {0x6301}, 800, 800, 449, 400, [](int line) { return line == 412 || line == 413; }},
+      {"a retrace running on into the next frame", {0xBF10}, 800, 640, 449, 400,
+       [](int line) { return line >= 447 || line < 13; }},
+  };
+  auto at_dot = [](int64_t dot) {
+    return static_cast<pc::Nanos>((static_cast<__int128>(dot) * 1'000'000'000 + 25'174'999) / 25'175'000);
+  };
+  for (const Beam& beam : beams) {
+    bios_mode(0x13);
+    outpw(0x3D4, 0x0E11);  // unlock
+    for (uint16_t w : beam.crtc) outpw(0x3D4, w);
+    auto status = [&beam](int64_t dot) {
+      int line = static_cast<int>(dot / beam.dots % beam.lines);
+      bool off = line >= beam.drawn || dot % beam.dots >= beam.shown;
+      return (off ? 0x01 : 0) | (beam.retrace(line) ? 0x08 : 0);
+    };
+    const int64_t first = 7 * beam.dots * beam.lines, span = 2 * beam.dots * beam.lines;
+    for (int64_t k = 0; k < 150; ++k) {
+      int64_t dot = first + k * 104'729 % span;
+      int64_t change = dot + 1;
+      while (status(change) == status(dot)) ++change;
+      // The first and the last nanosecond of the dot.
+      for (pc::Nanos t : {at_dot(dot), at_dot(dot + 1) - 1}) {
+        ASSERT_EQ(vga_.input_status(t), status(dot)) << beam.what << ", dot " << dot << " at " << t;
+        ASSERT_EQ(vga_.next_status_change(t), at_dot(change)) << beam.what << ", dot " << dot << " at " << t;
+      }
+    }
+  }
+}
+
 // A status once read at a moment, then the timing changed under it: the same moment reads as
 // the new timing says. Line 300 of mode 0x13 is drawn; with 272 lines displayed, it is blanked
 // until the retrace at line 412.
