@@ -406,16 +406,29 @@ void VgaAdapter::find_status_span(Nanos now) const {
   const Timing& t = timing();
   const int64_t per_line = t.dots_per_line();
   const int64_t display_end = int64_t(t.h_display_chars) * t.dots_per_char;  // at most per_line
-  const int64_t dot = dot_at(now, t.dot_clock_hz);
-  const int64_t column = dot % per_line;
-  int line = static_cast<int>(dot / per_line % t.v_total_lines);
+  int64_t dot, column;
+  int line;
+  if (status_serial_ == timing_serial_ && !status_steady_ && now == status_until_) {
+    // A poll that waited for the last change asks at its very moment: the beam is at the
+    // edge found then.
+    dot = status_edge_dot_;
+    column = status_edge_column_;
+    line = status_edge_line_;
+  } else {
+    dot = dot_at(now, t.dot_clock_hz);
+    column = dot % per_line;
+    line = static_cast<int>(dot / per_line % t.v_total_lines);
+  }
   const uint8_t current = status_on_line(t, line, column < display_end);
   status_ = current;
   status_from_ = now;
   status_serial_ = timing_serial_;
-  auto changes_at = [&](int64_t edge) {
+  auto changes_at = [&](int64_t edge, int edge_line, int64_t edge_column) {
     status_until_ = time_of_dot(edge, t.dot_clock_hz);
     status_steady_ = false;
+    status_edge_dot_ = edge;
+    status_edge_line_ = edge_line;
+    status_edge_column_ = edge_column;
   };
   // The status can only change where a line's display part ends or the next line starts.
   // Registers can describe a beam whose status never changes (no blanking, no retrace); a poll
@@ -423,11 +436,11 @@ void VgaAdapter::find_status_span(Nanos now) const {
   int64_t line_start = dot - column;
   for (int lines = 0; lines <= t.v_total_lines; ++lines) {
     if (line_start + display_end > dot && display_end < per_line && status_on_line(t, line, false) != current) {
-      return changes_at(line_start + display_end);
+      return changes_at(line_start + display_end, line, display_end);
     }
     line_start += per_line;
     line = line + 1 == t.v_total_lines ? 0 : line + 1;
-    if (status_on_line(t, line, true) != current) return changes_at(line_start);
+    if (status_on_line(t, line, true) != current) return changes_at(line_start, line, 0);
   }
   status_until_ = std::numeric_limits<Nanos>::max();
   status_steady_ = true;

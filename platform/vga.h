@@ -216,6 +216,10 @@ class VgaAdapter {
   mutable Nanos status_until_ = 0;
   mutable uint64_t status_serial_ = 0;
   mutable bool status_steady_ = false;
+  // Where the beam is when the span ends: its dot, line and column.
+  mutable int64_t status_edge_dot_ = 0;
+  mutable int64_t status_edge_column_ = 0;
+  mutable int status_edge_line_ = 0;
 };
 
 }  // namespace pc

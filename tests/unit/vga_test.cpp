@@ -311,8 +311,8 @@ TEST_F(VgaTest, TimingFollowsItsRegistersHoweverTheyAreWritten) {
   }
 }
 
-// The status, and when it next changes, against the beam walked dot by dot at moments all over
-// two frames, taken out of order: lines of `dots` dots of which the first `shown` are drawn,
+// The status, and when it next changes, against the beam walked dot by dot: at moments all over
+// two frames, taken out of order, and from change to change as a poll goes; lines of `dots` dots of which the first `shown` are drawn,
 // `lines` lines of which the first `drawn` are drawn, and the retrace where `retrace` says.
 TEST_F(VgaTest, StatusAndItsNextChangeMatchTheBeamWalkedDotByDot) {
   struct Beam {
@@ -341,7 +341,7 @@ TEST_F(VgaTest, StatusAndItsNextChangeMatchTheBeamWalkedDotByDot) {
       return (off ? 0x01 : 0) | (beam.retrace(line) ? 0x08 : 0);
     };
     const int64_t first = 7 * beam.dots * beam.lines, span = 2 * beam.dots * beam.lines;
-    for (int64_t k = 0; k < 150; ++k) {
+    for (int64_t k = 0; k < 60; ++k) {
       int64_t dot = first + k * 104'729 % span;
       int64_t change = dot + 1;
       while (status(change) == status(dot)) ++change;
@@ -350,6 +350,17 @@ TEST_F(VgaTest, StatusAndItsNextChangeMatchTheBeamWalkedDotByDot) {
         ASSERT_EQ(vga_.input_status(t), status(dot)) << beam.what << ", dot " << dot << " at " << t;
         ASSERT_EQ(vga_.next_status_change(t), at_dot(change)) << beam.what << ", dot " << dot << " at " << t;
       }
+    }
+    // As a poll goes: from change to change, asking at the moment of each.
+    int64_t dot = first;
+    pc::Nanos t = at_dot(dot);
+    while (dot < first + span) {
+      ASSERT_EQ(vga_.input_status(t), status(dot)) << beam.what << ", dot " << dot;
+      int64_t change = dot + 1;
+      while (status(change) == status(dot)) ++change;
+      t = vga_.next_status_change(t);
+      ASSERT_EQ(t, at_dot(change)) << beam.what << ", the change after dot " << dot;
+      dot = change;
     }
   }
 }
