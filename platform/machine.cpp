@@ -12,12 +12,6 @@ namespace {
 // a little at every edge, keeps a program that waits on the beam at a few wake-ups a frame.
 constexpr Nanos REAL_TIME_SLACK = 4'000'000;
 
-// With virtual time, a program that polls in a way no rule above recognises (two different
-// polls taking turns, say) would never see time move. After this many I/O points at one
-// moment - about a second of bus cycles on the real machine - the beam runs on to the next
-// retrace, so such a loop still reaches its frame limit.
-constexpr uint64_t IO_POINTS_BEFORE_TIME_MOVES = 1'000'000;
-
 Machine* current_machine = nullptr;
 
 }  // namespace
@@ -115,18 +109,7 @@ void Machine::wait_for_input() {
 
 // ---- Interrupts ------------------------------------------------------------------------------
 
-void Machine::io_point() {
-  ++io_serial_;
-  sync();
-  if (now_ != stall_time_) {
-    stall_time_ = now_;
-    stall_count_ = 0;
-  } else if (++stall_count_ >= IO_POINTS_BEFORE_TIME_MOVES) {
-    advance_to(next_retrace_);
-  }
-  if (!interrupts_enabled_ || in_interrupt_) return;
-  // Most I/O points find no input queued at all.
-  if (!keyboard_.has_pending() && !mouse_.has_queued()) return;
+void Machine::take_interrupts() {
   // Taking an interrupt clears the interrupt flag until the handler returns.
   in_interrupt_ = true;
   keyboard_.deliver_due(now_);

@@ -68,7 +68,21 @@ class Machine {
   // Runs the clock to the start of the next vertical retrace.
   void advance_to_next_retrace();
   // Brings time up to date and takes the interrupts that are due (when the flag allows).
-  void io_point();
+  void io_point() {
+    ++io_serial_;
+    // Most I/O points find time short of the next retrace and no input queued: nothing to do
+    // but count them.
+    if (real_time_ || now_ >= next_retrace_) sync();
+    if (now_ != stall_time_) {
+      stall_time_ = now_;
+      stall_count_ = 0;
+    } else if (++stall_count_ >= IO_POINTS_BEFORE_TIME_MOVES) {
+      advance_to(next_retrace_);
+    }
+    if (interrupts_enabled_ && !in_interrupt_ && (keyboard_.has_pending() || mouse_.has_queued())) {
+      take_interrupts();
+    }
+  }
   // The BIOS has changed the video mode.
   void video_mode_changed(bool graphics);
   // Timing registers may have changed: find the next retrace again.
@@ -85,6 +99,12 @@ class Machine {
   void wait_for_input();
   std::optional<Nanos> next_input_time() const;
   void sync();
+  void take_interrupts();
+  // With virtual time, a program that polls in a way no rule above recognises (two different
+  // polls taking turns, say) would never see time move. After this many I/O points at one
+  // moment - about a second of bus cycles on the real machine - the beam runs on to the next
+  // retrace, so such a loop still reaches its frame limit.
+  static constexpr uint64_t IO_POINTS_BEFORE_TIME_MOVES = 1'000'000;
   bool affects_timing(uint16_t data_port) const;
 
   Host* host_;

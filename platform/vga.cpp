@@ -382,11 +382,6 @@ uint8_t status_on_line(const VgaAdapter::Timing& t, int line, bool in_display_pa
 
 }  // namespace
 
-uint8_t VgaAdapter::input_status(Nanos now) const {
-  if (!in_status_span(now)) find_status_span(now);
-  return status_;
-}
-
 Nanos VgaAdapter::next_status_change(Nanos now) const {
   if (!in_status_span(now)) find_status_span(now);
   if (status_steady_) {
@@ -395,11 +390,6 @@ Nanos VgaAdapter::next_status_change(Nanos now) const {
     return time_of_dot(dot_at(now, t.dot_clock_hz) + t.dots_per_frame(), t.dot_clock_hz);
   }
   return status_until_;
-}
-
-bool VgaAdapter::in_status_span(Nanos now) const {
-  timing();  // brings timing_serial_ up to date with the registers
-  return status_serial_ == timing_serial_ && now >= status_from_ && now < status_until_;
 }
 
 void VgaAdapter::find_status_span(Nanos now) const {

@@ -128,7 +128,10 @@ class VgaAdapter {
   }
   // Input Status 1 as a read at `now` finds it: bit 0 outside the active display, bit 3 in
   // vertical retrace.
-  uint8_t input_status(Nanos now) const;
+  uint8_t input_status(Nanos now) const {
+    if (!in_status_span(now)) find_status_span(now);
+    return status_;
+  }
   // The first time after `now` at which input_status changes.
   Nanos next_status_change(Nanos now) const;
   // The first start of a vertical retrace strictly after `now`.
@@ -209,7 +212,10 @@ class VgaAdapter {
   // was asked for up to its next change, over which it holds: a poll reads the same status
   // many times over before the beam moves on. Found under the timing of derivation
   // status_serial_; steady when the status never changes.
-  bool in_status_span(Nanos now) const;
+  bool in_status_span(Nanos now) const {
+    timing();  // brings timing_serial_ up to date with the registers
+    return status_serial_ == timing_serial_ && now >= status_from_ && now < status_until_;
+  }
   void find_status_span(Nanos now) const;
   mutable uint8_t status_ = 0;
   mutable Nanos status_from_ = 0;
