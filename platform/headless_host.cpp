@@ -1,5 +1,7 @@
 #include "platform/headless_host.h"
 
+#include <utility>
+
 #include "platform/machine.h"
 
 namespace pc {
@@ -52,7 +54,10 @@ void HeadlessHost::on_retrace(Machine& machine, uint64_t frame) {
       end_program(EXIT_INPUT_SPENT);
     }
   } else {
-    idle_picture_ = shown;
+    // The new picture becomes the one to compare with; the scan buffer takes the old one's
+    // storage, and the next ask scans again.
+    std::swap(picture_, idle_picture_);
+    picture_frame_ = UINT64_MAX;
     idle_frames_ = 1;
   }
 }
