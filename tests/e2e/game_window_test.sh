@@ -87,7 +87,7 @@ xdotool windowfocus "$window"
 shots=()
 note() { shots+=("$1 $2 $(grep -c '^at ' session.txt || true)"); }
 
-expect_window_settles "$window" title.png
+expect_window_picture "$window" expected-title.png title.png "the headless title frame scaled"
 note settled title.png
 
 # A click away from the buttons starts the game.
