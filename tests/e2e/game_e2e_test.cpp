@@ -44,6 +44,8 @@ class ScriptText {
     text_ << "at " << frame + 2 << " press " << button << "\n";
     text_ << "at " << frame + 4 << " release " << button << "\n";
   }
+  void Press(int frame, const char* button) { text_ << "at " << frame << " press " << button << "\n"; }
+  void Release(int frame, const char* button) { text_ << "at " << frame << " release " << button << "\n"; }
   void Key(int frame, const char* name) { text_ << "at " << frame << " key " << name << "\n"; }
   std::string str() const { return text_.str(); }
 
@@ -116,11 +118,10 @@ std::vector<Shown> DistinctPictures(const GameRun& run, int first, int last) {
   return shown;
 }
 
-// `shown` without the pictures at its front that equal `picture` in their pixels (the palette
-// may differ: a frame between two screens shows the old picture in the new palette).
+// `shown` without the pictures at its front that equal `picture`.
 std::vector<Shown> DropLeading(std::vector<Shown> shown, const pc::IndexedFrame& picture) {
   size_t k = 0;
-  while (k < shown.size() && shown[k].picture.pixels == picture.pixels) ++k;
+  while (k < shown.size() && shown[k].picture == picture) ++k;
   shown.erase(shown.begin(), shown.begin() + long(k));
   return shown;
 }
@@ -192,23 +193,31 @@ FigureState Step(FigureState s, int dirx, int diry) {
 }
 
 // Checks that `shown` is a result display of `figure` over `view`, one animation step per
-// picture. Returns the number of steps matched (all of them when nothing failed).
-size_t ExpectResultDisplay(const std::vector<Shown>& shown, BoardView view, int figure, const std::string& what) {
+// picture. Where the figure picks new directions, `choose` gives them, or without it any the
+// frame shows is taken. Returns the number of steps matched (all of them when nothing failed);
+// `bounced` tells whether the figure met an edge of its field.
+size_t ExpectResultDisplay(const std::vector<Shown>& shown, BoardView view, int figure, const std::string& what,
+                           std::function<std::pair<int, int>()> choose = nullptr, bool* bounced = nullptr) {
   std::set<FigureState> states = {FigureState{}};
   for (size_t k = 0; k < shown.size(); ++k) {
+    std::vector<std::pair<int, int>> chosen;
+    if (choose && states.begin()->z == 0) chosen.push_back(choose());
     std::set<FigureState> next;
     for (const FigureState& s : states) {
-      std::vector<std::pair<int, int>> directions;
-      if (s.z == 0) {
+      std::vector<std::pair<int, int>> directions = {{s.dirx, s.diry}};
+      if (s.z == 0 && choose) {
+        directions = chosen;
+      } else if (s.z == 0) {
+        directions.clear();
         for (int dx = -2; dx <= 2; ++dx)
           for (int dy = -2; dy <= 2; ++dy) directions.push_back({dx, dy});
-      } else {
-        directions.push_back({s.dirx, s.diry});
       }
       for (auto [dx, dy] : directions) {
         FigureState t = Step(s, dx, dy);
         view.figure = Figure{figure, t.x, t.y, t.z};
-        if (BoardFrame(TheAssets(), view) == shown[k].picture) next.insert(t);
+        if (!(BoardFrame(TheAssets(), view) == shown[k].picture)) continue;
+        next.insert(t);
+        if (bounced && (t.x != s.x + dx || t.y != s.y + dy)) *bounced = true;
       }
     }
     if (next.empty()) {
@@ -275,16 +284,8 @@ TEST(GameTitle, StartsWithRedComputerLevelOneAndBlackPerson) {
   EXPECT_EQ(run.out(), kSettings);
   EXPECT_EQ(run.err(), "");
   EXPECT_EQ(run.status(), 0);
-  // The first picture shown is the first title screen: pointer in the middle, red computer 1,
-  // flat board, black person, with the title palette.
-  std::vector<Shown> shown = DistinctPictures(run, 1, kTitleStart);
-  ASSERT_FALSE(shown.empty());
-  TitleView first;
-  bool seen = false;
-  for (const Shown& s : shown) seen = seen || s.picture == TitleFrame(TheAssets(), first);
-  EXPECT_TRUE(seen) << "no frame up to " << kTitleStart << " shows the first title screen: "
-                    << Difference(shown.back().picture, TitleFrame(TheAssets(), first));
-  ExpectFrame(run, kTitleStart, TitleFrame(TheAssets(), first), "the first title screen");
+  // Pointer in the middle, red computer 1, flat board, black person, in the title palette.
+  ExpectFrame(run, kTitleStart, TitleFrame(TheAssets(), TitleView{}), "the first title screen");
 }
 
 TEST(GameTitle, EveryButtonStepsItsChoiceOnTheNextFrame) {
@@ -311,8 +312,8 @@ TEST(GameTitle, EscapeLeavesTheProgramAtOnce) {
   const int escape = kTitleStart + kStep * int(std::size(kTitleClicks));
   EXPECT_EQ(run.status(), 0);
   EXPECT_EQ(run.err(), "");
-  // The last frame is the one the key came at: the program left the graphics mode before the
-  // next retrace (the host writes no frame in text mode), with no game in between.
+  // The last frame is the one the key came at: the program ended before the next retrace,
+  // with no game in between.
   EXPECT_EQ(run.last_frame(), escape);
   const TitleClick& last = kTitleClicks[std::size(kTitleClicks) - 1];
   ExpectFrame(run, escape, TitleFrame(TheAssets(), {last.red, last.board, last.black, last.at}),
@@ -321,7 +322,9 @@ TEST(GameTitle, EscapeLeavesTheProgramAtOnce) {
 
 // Everything but the buttons starts a game: a click elsewhere (either button, on the choice
 // pictures too), any key but Escape. The first picture after the title is the opening position
-// on the chosen board, drawn one frame after the title's last.
+// on the chosen board, drawn one frame after the title's last, with the pointer where it is and
+// the highlight of the square under it. The button that started the game is still down when
+// black's turn begins; black's man under it is not picked up.
 struct StartCase {
   const char* name;
   Point at;             // where the pointer is
@@ -342,10 +345,12 @@ constexpr int kStartFrame = 20;
 
 RunSpec StartSpec(const StartCase& c) {
   ScriptText script;
+  script.Move(kStartFrame - 2, c.at);
   if (c.button) {
-    script.Click(kStartFrame - 2, c.at, c.button);  // the press comes at kStartFrame
+    // Held for a while: the game takes the click that started it for no move of its own.
+    script.Press(kStartFrame, c.button);
+    script.Release(kStartFrame + 8, c.button);
   } else {
-    script.Move(kStartFrame - 2, c.at);
     script.Key(kStartFrame, c.key);
   }
   // End the game at the key check after black's (person's) turn, the result display, leave.
@@ -370,7 +375,7 @@ TEST(GameTitle, AnythingButTheButtonsStartsTheGame) {
     EXPECT_EQ(Difference(shown[1].picture, BoardFrame(TheAssets(), board)), "")
         << "the first picture after the title, frame " << shown[1].frame;
     EXPECT_LE(shown[1].frame, kStartFrame + 2);
-    EXPECT_EQ(shown.size(), 2u) << "the board changed before the person did anything";
+    EXPECT_EQ(shown.size(), 2u) << "the board changed before the person did anything, frame " << shown.back().frame;
   }
 }
 
@@ -399,13 +404,9 @@ TEST(GameTitle, ExtendedKeyStartsAGameThatEndsAtOnce) {
   for (const Shown& s : shown) {
     if (s.picture == TitleFrame(TheAssets(), title)) got.push_back("title");
     else if (s.picture == BoardFrame(TheAssets(), board)) got.push_back("opening");
-    else if (s.picture.pixels == TitleFrame(TheAssets(), title).pixels) got.push_back("title in another palette");
-    else if (s.picture.pixels == BoardFrame(TheAssets(), board).pixels) got.push_back("opening in another palette");
     else got.push_back("frame " + std::to_string(s.frame) + ": " + Difference(s.picture, BoardFrame(TheAssets(), board)));
   }
-  std::vector<std::string> want = {"title", "opening", "title"};
-  if (got.size() == 4 && got[2] == "opening in another palette") got.erase(got.begin() + 2);
-  EXPECT_EQ(got, want);
+  EXPECT_EQ(got, std::vector<std::string>({"title", "opening", "title"}));
 }
 
 // ---- Two people --------------------------------------------------------------------------
@@ -416,16 +417,19 @@ struct PlayClick {
   const char* position;  // the position after the click
   int pointer;           // the pointer image after it
   const char* note;
+  const char* button = "left";
 };
 const char kOpening[] = "rrrrrrrrrrrr........bbbbbbbbbbbb";
 // A game from the opening with both sides played with the mouse, black first: every kind of
 // click a person can make, a refused step while a capture is due, the capture, and a crowning.
 const PlayClick kTwoPeople[] = {
     {9, kOpening, POINTER_NORMAL, "black to move clicks a red man: nothing"},
+    {21, kOpening, POINTER_NORMAL, "the right button on an own man: nothing", "right"},
     {16, kOpening, POINTER_NORMAL, "an empty square with nothing held: nothing"},
     {21, kOpening, POINTER_HOLDING, "picks up the man on 21"},
     {21, kOpening, POINTER_NORMAL, "clicks it again: puts it back"},
     {22, kOpening, POINTER_HOLDING, "picks up 22"},
+    {17, kOpening, POINTER_HOLDING, "the right button on a square 22 can reach: nothing", "right"},
     {21, kOpening, POINTER_HOLDING, "another own man while one is held: nothing"},
     {13, kOpening, POINTER_NORMAL, "an empty square it cannot reach: the man is dropped"},
     {17, kOpening, POINTER_NORMAL, "a square 22 could reach: nothing, 22 is no longer held"},
@@ -463,7 +467,7 @@ RunSpec TwoPeopleSpec() {
   script.Key(10, "Enter");
   int frame = kPlayStart;
   for (const PlayClick& click : kTwoPeople) {
-    script.Click(frame, SquareCentre(click.square));
+    script.Click(frame, SquareCentre(click.square), click.button);
     frame += kStep;
   }
   script.Key(frame, "q");            // during red's turn: found at the start of the next cycle
@@ -484,7 +488,7 @@ TEST(GamePeople, EveryClickOfATwoPersonGame) {
     view.position = click.position;
     view.pointer = click.pointer;
     std::ostringstream what;
-    what << "click on square " << click.square << " (" << click.note << ")";
+    what << click.button << " click on square " << click.square << " (" << click.note << ")";
     ExpectFrame(run, Settled(frame), BoardFrame(TheAssets(), view), what.str());
     frame += kStep;
   }
@@ -503,15 +507,12 @@ TEST(GamePeople, KeyDuringRedsTurnEndsTheGameWithoutAResult) {
   board.mouse = SquareCentre(last.square);
   board.pointer = POINTER_HOLDING;
   TitleView title{0, 0, 0, board.mouse};
-  std::vector<Shown> shown = DistinctPictures(run, key, key + 40);
-  ASSERT_FALSE(shown.empty());
   // The board as it was, no figure; then the title for good.
-  size_t k = 0;
-  while (k < shown.size() && shown[k].picture.pixels == BoardFrame(TheAssets(), board).pixels) ++k;
-  ASSERT_LT(k, shown.size());
-  EXPECT_LE(shown[k].frame, key + 4) << "the title came back late";
-  for (; k < shown.size(); ++k) {
-    EXPECT_EQ(Difference(shown[k].picture, TitleFrame(TheAssets(), title)), "") << "frame " << shown[k].frame;
+  std::vector<Shown> shown = DropLeading(DistinctPictures(run, key, key + 40), BoardFrame(TheAssets(), board));
+  ASSERT_FALSE(shown.empty());
+  EXPECT_LE(shown[0].frame, key + 4) << "the title came back late";
+  for (const Shown& s : shown) {
+    EXPECT_EQ(Difference(s.picture, TitleFrame(TheAssets(), title)), "") << "frame " << s.frame;
   }
   EXPECT_EQ(run.last_frame(), key + 40);
 }
@@ -636,6 +637,7 @@ TEST(GameComputer, RepliesAfterEachMoveWithTheBusyPointerBefore) {
   BoardView holding = view;
   holding.pointer = POINTER_HOLDING;
   while (k < shown.size() && shown[k].picture == BoardFrame(TheAssets(), holding)) ++k;
+  ASSERT_LT(k, shown.size()) << "no result display";
   EXPECT_LE(shown[k].frame, key + 4);
   std::vector<Shown> result(shown.begin() + long(k), shown.end());
   EXPECT_EQ(ExpectResultDisplay(result, view, NO_WINNER, "the result display after a key at the check"), result.size());
@@ -760,6 +762,42 @@ TEST(GameComputer, ComputersPlayAGameToItsEnd) {
   }
 }
 
+// ---- The result display ------------------------------------------------------------------
+
+// The result display of a game that drew no random number before it: the figure's directions
+// are the C library generator's first numbers after it was seeded with the calendar time,
+// which the script fixes. Seed 15 sends the figure into an edge of its field on the 23rd step.
+constexpr int kBounceSeed = 15;
+
+RunSpec BounceSpec() {
+  ScriptText script(kBounceSeed);
+  script.Move(10, {300, 30});
+  script.Key(20, "Enter");
+  script.Key(40, "q");  // black's turn: read at the check after it
+  script.Key(200, "x");
+  script.Key(220, "Escape");
+  return {"result-bounce", {}, script.str(), kGameDir, {}};
+}
+
+TEST(GameResult, FigureBouncesAsTheRandomNumbersSay) {
+  const GameRun& run = Runs::Get().Wait(BounceSpec());
+  EXPECT_EQ(run.status(), 0) << run.err();
+  BoardView view;
+  view.mouse = {300, 30};
+  std::vector<Shown> display = DropLeading(DistinctPictures(run, 40, 199), BoardFrame(TheAssets(), view));
+  EXPECT_GE(display.size(), 75u);
+  std::srand(kBounceSeed);
+  auto choose = [] {
+    int dx = std::rand() % 5 - 2;
+    int dy = std::rand() % 5 - 2;
+    return std::make_pair(dx, dy);
+  };
+  bool bounced = false;
+  EXPECT_EQ(ExpectResultDisplay(display, view, NO_WINNER, "the result display", choose, &bounced), display.size());
+  EXPECT_TRUE(bounced) << "the seed no longer sends the figure into an edge";
+  ExpectFrame(run, 219, TitleFrame(TheAssets(), {1, 0, 0, {300, 30}}), "the title after the display");
+}
+
 // ---- The three-dimensional board ----------------------------------------------------------
 
 // The 3-D style chosen on the title screen: pieces at their 3-D places with the 3-D palette, no
@@ -792,12 +830,15 @@ TEST(GameBoard, ThreeDimensionalStyle) {
   view.style = 1;
   ExpectFrame(run, Settled(22), BoardFrame(TheAssets(), view), "the opening on the 3-D board");
   ExpectFrame(run, Settled(frame), BoardFrame(TheAssets(), view), "black holds 22: no pointer");
+  // The put-down: black's move, then red's reply; the frame before the reply, with the computer
+  // thinking, shows black's move as it is.
   std::vector<Shown> shown = DistinctPictures(run, frame + kStep, Settled(frame + kStep));
+  ASSERT_EQ(shown.size(), 3u);
+  EXPECT_EQ(Difference(shown[0].picture, BoardFrame(TheAssets(), view)), "") << "before the put-down";
   view.position = "rrrrrrrrrrrr......b.bb.bbbbbbbbb";
-  ASSERT_GE(shown.size(), 2u);
-  EXPECT_EQ(Difference(shown[shown.size() - 2].picture, BoardFrame(TheAssets(), view)), "") << "black 22-18";
+  EXPECT_EQ(Difference(shown[1].picture, BoardFrame(TheAssets(), view)), "") << "black 22-18";
   std::string why;
-  std::optional<Position> reply = MoveShown(shown.back().picture, view, 1, why);
+  std::optional<Position> reply = MoveShown(shown[2].picture, view, 1, why);
   ASSERT_TRUE(reply) << "red's reply: " << why;
   view.position = *reply;
   ExpectFrame(run, Settled(frame + 2 * kStep), BoardFrame(TheAssets(), view), "black holds 24");
@@ -885,12 +926,14 @@ TEST(GameStartup, BrokenArchivesEndTheProgramWithAMessage) {
     EXPECT_EQ(run.status(), 255);
     EXPECT_EQ(run.out(), kSettings + c.message);
     EXPECT_EQ(run.err(), "");
-    // No title screen was ever shown; a failure before the mode change shows no frame at all.
+    // A failure before the mode change shows no frame at all; one after it, nothing but the
+    // cleared screen.
     if (c.before_graphics) {
       EXPECT_TRUE(run.frames().empty()) << run.frames().size() << " frames";
     }
     for (int n : run.frames()) {
-      EXPECT_NE(run.frame(n).pixels, TitleFrame(TheAssets(), {}).pixels) << "frame " << n;
+      pc::IndexedFrame f = run.frame(n);
+      EXPECT_EQ(std::count(f.pixels.begin(), f.pixels.end(), 0), long(f.pixels.size())) << "frame " << n;
     }
   }
 }
@@ -923,14 +966,16 @@ RunSpec PieceCountSpec() {
   return spec;
 }
 
-// The flat pieces' stored count is not what the loader reads: it always takes eight images.
+// The flat pieces' stored count is not what the loader reads: it always takes eight images, so
+// the black men (image 2), the no-winner figure and its shadow (images 6 and 7) are there
+// although the count says 2.
 TEST(GameStartup, PieceCountInTheArchiveIsIgnored) {
   const GameRun& run = Runs::Get().Wait(PieceCountSpec());
   EXPECT_EQ(run.status(), 0) << run.err();
   EXPECT_EQ(run.out(), kSettings);
   BoardView view;
   view.mouse = {300, 30};
-  ExpectFrame(run, 39, BoardFrame(TheAssets(), view), "men of all four kinds of image");
+  ExpectFrame(run, 39, BoardFrame(TheAssets(), view), "the opening, red and black men");
   std::vector<Shown> display = DropLeading(DistinctPictures(run, 40, 79), BoardFrame(TheAssets(), view));
   EXPECT_GE(display.size(), 15u);
   EXPECT_EQ(ExpectResultDisplay(display, view, NO_WINNER, "figure and shadow, images 6 and 7"), display.size());
@@ -940,7 +985,7 @@ TEST(GameStartup, PieceCountInTheArchiveIsIgnored) {
 class StartRuns : public ::testing::Environment {
  public:
   void SetUp() override {
-    std::vector<RunSpec> specs = {TitleClicksSpec(), ExtendedKeySpec(), TwoPeopleSpec(),
+    std::vector<RunSpec> specs = {TitleClicksSpec(), ExtendedKeySpec(), TwoPeopleSpec(), BounceSpec(),
                                   ComputerReplySpec(std::nullopt), ThreeDSpec(), NoArchiveSpec(),
                                   PieceCountSpec()};
     for (const ComputerGame& g : kComputerGames) specs.push_back(ComputerGameSpec(g));

@@ -380,50 +380,6 @@ inline std::string Difference(const pc::IndexedFrame& got, const pc::IndexedFram
   return out.str();
 }
 
-// Whether every non-zero pixel of `p`, drawn masked at page (x, y), is what the frame shows.
-inline bool ShowsSprite(const pc::IndexedFrame& f, const Picture& p, int x, int y) {
-  for (int row = 0; row < p.height; ++row) {
-    for (int col = 0; col < p.width; ++col) {
-      uint8_t v = p.at(col, row);
-      if (v == 0) continue;
-      int sx = x - 5 + col, sy = y - 5 + row;
-      if (sx < 0 || sy < 0 || sx >= f.width || sy >= f.height) continue;
-      if (f.at(sx, sy) != v) return false;
-    }
-  }
-  return true;
-}
-
-// The position a flat-board frame shows: on each square the piece image drawn there, or
-// '.' when none of the four is. The pointer must be away from the board.
-inline Position ReadFlatPosition(const Assets& a, const pc::IndexedFrame& f) {
-  Position position(32, '.');
-  const char codes[4] = {'r', 'R', 'b', 'B'};
-  for (int s = 0; s < 32; ++s) {
-    Point p = FlatPiecePlace(s);
-    for (int image = 0; image < 4; ++image) {
-      if (ShowsSprite(f, a.pieces.at(size_t(image)), p.x, p.y)) position[size_t(s)] = codes[image];
-    }
-  }
-  return position;
-}
-
-// Finds the result figure of a flat frame: its image and place, searched over the whole
-// field the figure moves in (ground 5..170, height 0..10), the shadow under it.
-inline std::optional<Figure> FindFigure(const Assets& a, const pc::IndexedFrame& f) {
-  for (int image : {RED_WON, BLACK_WON, NO_WINNER}) {
-    for (int gy = 5; gy <= 170; ++gy) {
-      for (int z = 0; z <= 10; ++z) {
-        for (int gx = 5; gx <= 170; ++gx) {
-          if (!ShowsSprite(f, a.pieces.at(size_t(image)), gx + 40, gy - z)) continue;
-          if (ShowsSprite(f, a.pieces.at(SHADOW), gx + 40, gy) || z == 0) return Figure{image, gx, gy, z};
-        }
-      }
-    }
-  }
-  return std::nullopt;
-}
-
 // ---- Running the game ------------------------------------------------------------------------
 
 // One headless run of the game: its console output, error output, exit status and frames.
@@ -481,7 +437,20 @@ struct RunSpec {
   std::optional<Bytes> archive;
 };
 
-// Runs the game headless in `work`/`spec.name`.
+// The frame of a script's last line.
+inline int LastScriptFrame(const std::string& script) {
+  int last = 0;
+  std::istringstream lines(script);
+  std::string word;
+  while (lines >> word) {
+    if (word == "at" && lines >> word) last = std::max(last, std::stoi(word));
+  }
+  return last;
+}
+
+// Runs the game headless in `work`/`spec.name`. A game that goes wrong may wait for input the
+// script never gives, or keep drawing a result: the run is cut off a little after the script
+// ends (--frame-limit, exit status 4) rather than after the host's long default.
 inline GameRun RunGame(const std::string& program, const std::string& work, const RunSpec& spec) {
   std::string dir = work + "/" + spec.name;
   std::filesystem::remove_all(dir);
@@ -492,7 +461,8 @@ inline GameRun RunGame(const std::string& program, const std::string& work, cons
     cwd = dir;
     if (!spec.archive->empty()) e2e::WriteAll(dir + "/velkaran.dat", std::string(spec.archive->begin(), spec.archive->end()));
   }
-  std::vector<std::string> args = {program, "--headless", "--script=" + dir + "/script.txt", "--frames=" + dir + "/frames"};
+  std::vector<std::string> args = {program, "--headless", "--script=" + dir + "/script.txt", "--frames=" + dir + "/frames",
+                                   "--frame-limit=" + std::to_string(LastScriptFrame(spec.script) + 300)};
   args.insert(args.end(), spec.args.begin(), spec.args.end());
   return GameRun(dir, e2e::Run(args, dir, 60, cwd));
 }
