@@ -139,7 +139,8 @@ std::vector<Position> Successors(const Position& position, int side) {
   std::vector<Position> out;
   for (int i = 0; i < list.count; ++i) {
     Position after(32, '.');
-    for (int s = 0; s < 32; ++s) after[size_t(s)] = list.move[i].after.cell[reference::RowOf(s)][reference::ColumnOf(s)];
+    for (int s = 0; s < 32; ++s)
+      after[size_t(s)] = list.move[i].after.cell[reference::RowOf(s)][reference::ColumnOf(s)];
     out.push_back(after);
   }
   return out;
@@ -159,8 +160,9 @@ std::optional<Position> MoveShown(const pc::IndexedFrame& frame, BoardView view,
     }
     found = after;
   }
-  if (!found) why = "the frame shows none of the " + std::to_string(Successors(view.position, side).size()) +
-                    " moves of " + (side ? "red" : "black") + " from " + Describe(view.position);
+  if (!found)
+    why = "the frame shows none of the " + std::to_string(Successors(view.position, side).size()) + " moves of " +
+          (side ? "red" : "black") + " from " + Describe(view.position);
   return found;
 }
 
@@ -179,8 +181,10 @@ FigureState Step(FigureState s, int dirx, int diry) {
   s.diry = diry;
   auto ground = [](int& at, int& dir) {
     at += dir;
-    if (at > 170) at = 170, dir = -dir;
-    else if (at < 5) at = 5, dir = -dir;
+    if (at > 170)
+      at = 170, dir = -dir;
+    else if (at < 5)
+      at = 5, dir = -dir;
   };
   ground(s.x, s.dirx);
   ground(s.y, s.diry);
@@ -223,8 +227,8 @@ size_t ExpectResultDisplay(const std::vector<Shown>& shown, BoardView view, int 
     if (next.empty()) {
       BoardView plain = view;
       plain.figure.reset();
-      ADD_FAILURE() << what << ": frame " << shown[k].frame << " is not the next step of the result figure "
-                    << figure << " (step " << k << "); against the board without a figure: "
+      ADD_FAILURE() << what << ": frame " << shown[k].frame << " is not the next step of the result figure " << figure
+                    << " (step " << k << "); against the board without a figure: "
                     << Difference(shown[k].picture, BoardFrame(TheAssets(), plain));
       return k;
     }
@@ -247,24 +251,24 @@ const TitleClick kTitleClicks[] = {
     {{98, 116}, "left", 4, 0, 0},    // red decrease at the corner of its area: 0 wraps to 4
     {{202, 136}, "left", 0, 0, 0},   // red increase: 4 wraps to 0
     {{222, 156}, "right", 1, 0, 0},  // the right button, the far corner of the area
-    {{202, 136}, "left", 2, 0, 0},
+    {{202, 136}, "left", 2, 0, 0},   // every level in turn
     {{202, 136}, "left", 3, 0, 0},
     {{202, 136}, "left", 4, 0, 0},
-    {{138, 136}, "left", 3, 0, 0},
+    {{138, 136}, "left", 3, 0, 0},   // decrease, the right edge of its area
     {{118, 178}, "left", 3, 1, 0},   // board decrease: flat wraps to 3-D
     {{138, 198}, "right", 3, 0, 0},  // board decrease: 3-D to flat
     {{202, 178}, "left", 3, 1, 0},   // board increase: flat to 3-D
     {{182, 158}, "left", 3, 0, 0},   // board increase: 3-D wraps to flat
     {{118, 220}, "left", 3, 0, 4},   // black decrease: person wraps to 4
     {{118, 240}, "right", 3, 0, 3},  // the bottom edge of the black band
-    {{202, 220}, "left", 3, 0, 4},
+    {{202, 220}, "left", 3, 0, 4},   // black increase
     {{222, 240}, "left", 3, 0, 0},   // black increase: 4 wraps to 0
-    {{202, 200}, "left", 3, 0, 1},
-    {{182, 220}, "left", 3, 0, 2},
+    {{202, 200}, "left", 3, 0, 1},   // the top edge of the black band
+    {{182, 220}, "left", 3, 0, 2},   // the left edge of the increase column
     {{120, 157}, "left", 3, 0, 2},   // between the red and board bands: nothing
     {{200, 199}, "right", 3, 0, 2},  // between the board and black bands: nothing
     {{98, 115}, "left", 3, 0, 2},    // above the red band: nothing
-    {{118, 136}, "left", 2, 0, 2},
+    {{118, 136}, "left", 2, 0, 2},   // red decrease
 };
 constexpr int kTitleStart = 10;
 
@@ -327,18 +331,18 @@ TEST(GameTitle, EscapeLeavesTheProgramAtOnce) {
 // black's turn begins; black's man under it is not picked up.
 struct StartCase {
   const char* name;
-  Point at;             // where the pointer is
-  const char* button;   // the button clicked, or null for a key
+  Point at;            // where the pointer is
+  const char* button;  // the button clicked, or null for a key
   const char* key;
 };
 const StartCase kStartCases[] = {
     {"start-red-picture", {160, 136}, "left", nullptr},
     {"start-picture-left-edge", {139, 178}, "left", nullptr},
     {"start-picture-right-edge", {181, 220}, "left", nullptr},  // over black's man on 30
-    {"start-right-button", {0, 0}, "right", nullptr},         // the pointer drawn at (5, 5)
+    {"start-right-button", {0, 0}, "right", nullptr},           // the pointer drawn at (5, 5)
     {"start-below-buttons", {300, 239}, "left", nullptr},
-    {"start-key-a", {50, 10}, nullptr, "a"},       // left of square 0: its highlight
-    {"start-key-space", {30, 40}, nullptr, "Space"},  // left of square 4, off the board
+    {"start-key-a", {50, 10}, nullptr, "a"},            // left of square 0: its highlight
+    {"start-key-space", {30, 40}, nullptr, "Space"},    // left of square 4, off the board
     {"start-key-enter", {100, 239}, nullptr, "Enter"},  // below the last row: no square
 };
 constexpr int kStartFrame = 20;
@@ -402,9 +406,12 @@ TEST(GameTitle, ExtendedKeyStartsAGameThatEndsAtOnce) {
   std::vector<Shown> shown = DistinctPictures(run, 20, 60);
   std::vector<std::string> got;
   for (const Shown& s : shown) {
-    if (s.picture == TitleFrame(TheAssets(), title)) got.push_back("title");
-    else if (s.picture == BoardFrame(TheAssets(), board)) got.push_back("opening");
-    else got.push_back("frame " + std::to_string(s.frame) + ": " + Difference(s.picture, BoardFrame(TheAssets(), board)));
+    if (s.picture == TitleFrame(TheAssets(), title))
+      got.push_back("title");
+    else if (s.picture == BoardFrame(TheAssets(), board))
+      got.push_back("opening");
+    else
+      got.push_back("frame " + std::to_string(s.frame) + ": " + Difference(s.picture, BoardFrame(TheAssets(), board)));
   }
   EXPECT_EQ(got, std::vector<std::string>({"title", "opening", "title"}));
 }
@@ -542,7 +549,7 @@ RunSpec ComputerReplySpec(const std::optional<std::pair<int, int>>& second) {
     script.Click(frame += kStep, SquareCentre(second->second));
   }
   script.Click(frame += kStep, SquareCentre(28));  // holds the man on 28
-  script.Key(frame += kStep, "F1");                 // two codes, both read at the check
+  script.Key(frame += kStep, "F1");                // two codes, both read at the check
   script.Key(frame += 80, "x");
   script.Key(frame += 20, "Escape");
   return {second ? "computer-reply" : "computer-reply-first", {}, script.str(), kGameDir, {}};
@@ -689,11 +696,11 @@ RunSpec ComputerGameSpec(const ComputerGame& g) {
   script.Move(frame, kAway);
   script.Key(kGameStart, "Enter");
   int end = kGameStart + g.frames;
-  script.Key(end, "x");                 // ends the result display
-  script.Click(end + 20, {118, 220});   // black decrease: to a person
+  script.Key(end, "x");                // ends the result display
+  script.Click(end + 20, {118, 220});  // black decrease: to a person
   script.Move(end + 32, kAway);
-  script.Key(end + 40, "Enter");        // the next game
-  script.Key(end + 60, "x");            // during black's turn: the check after it
+  script.Key(end + 40, "Enter");  // the next game
+  script.Key(end + 60, "x");      // during black's turn: the check after it
   script.Key(end + 80, "x");
   script.Key(end + 100, "Escape");
   return {g.name, g.args, script.str(), kGameDir, {}};
@@ -872,7 +879,8 @@ Bytes Truncated(const Bytes& b, size_t size) { return Bytes(b.begin(), b.begin()
 
 const BrokenArchive kBrokenArchives[] = {
     {"no-3d-palette", "CHESS3D.PAL", nullptr, "t", true},
-    {"short-palette", "CHESS.PAL", [](const Bytes& b) { return Truncated(b, 767); }, "Error reading palette file.\n", true},
+    {"short-palette", "CHESS.PAL", [](const Bytes& b) { return Truncated(b, 767); }, "Error reading palette file.\n",
+     true},
     {"no-count", "BOX.DAT", [](const Bytes&) { return Bytes{1}; }, "reading objects\n", false},
     {"no-box", "BOX.DAT", nullptr, "t", false},
     {"checker4-seven", "CHECKER4.DAT", [](const Bytes& b) { return SpriteMember(8, 7, 40, b); },
@@ -985,9 +993,9 @@ TEST(GameStartup, PieceCountInTheArchiveIsIgnored) {
 class StartRuns : public ::testing::Environment {
  public:
   void SetUp() override {
-    std::vector<RunSpec> specs = {TitleClicksSpec(), ExtendedKeySpec(), TwoPeopleSpec(), BounceSpec(),
-                                  ComputerReplySpec(std::nullopt), ThreeDSpec(), NoArchiveSpec(),
-                                  PieceCountSpec()};
+    std::vector<RunSpec> specs = {
+        TitleClicksSpec(), ExtendedKeySpec(), TwoPeopleSpec(), BounceSpec(), ComputerReplySpec(std::nullopt),
+        ThreeDSpec(),      NoArchiveSpec(),   PieceCountSpec()};
     for (const ComputerGame& g : kComputerGames) specs.push_back(ComputerGameSpec(g));
     for (const StartCase& c : kStartCases) specs.push_back(StartSpec(c));
     for (const BrokenArchive& c : kBrokenArchives) specs.push_back(BrokenSpec(c.name, Changed(c)));

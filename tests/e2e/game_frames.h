@@ -7,18 +7,17 @@
 // one video page, 320 pixels a line, of which the screen shows x 5..324, y 5..244.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <map>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "platform/png_file.h"
 #include "tests/e2e/e2e_support.h"
@@ -195,10 +194,14 @@ inline Position OpeningPosition() { return std::string(12, 'r') + std::string(8,
 
 inline int PieceImageOf(char c) {
   switch (c) {
-    case 'r': return RED_MAN;
-    case 'R': return RED_KING;
-    case 'b': return BLACK_MAN;
-    case 'B': return BLACK_KING;
+    case 'r':
+      return RED_MAN;
+    case 'R':
+      return RED_KING;
+    case 'b':
+      return BLACK_MAN;
+    case 'B':
+      return BLACK_KING;
   }
   return -1;
 }
@@ -270,7 +273,8 @@ class Page {
     f.height = 240;
     f.pixels.resize(size_t(f.width) * size_t(f.height));
     for (int y = 0; y < 240; ++y) {
-      for (int x = 0; x < 320; ++x) f.pixels[size_t(y) * 320 + size_t(x)] = pixels_[size_t(y + 5) * WIDTH + size_t(x + 5)];
+      for (int x = 0; x < 320; ++x)
+        f.pixels[size_t(y) * 320 + size_t(x)] = pixels_[size_t(y + 5) * WIDTH + size_t(x + 5)];
     }
     for (int i = 0; i < 256 && size_t(3 * i + 2) < palette.size(); ++i) {
       f.palette[size_t(i)] = {uint8_t(palette[size_t(3 * i)] & 0x3F), uint8_t(palette[size_t(3 * i + 1)] & 0x3F),
@@ -284,9 +288,7 @@ class Page {
 };
 
 // The pointer is drawn with its corner at the mouse position, kept inside 5..310 x 5..232.
-inline Point PointerPlace(Point mouse) {
-  return {std::clamp(mouse.x, 5, 310), std::clamp(mouse.y, 5, 232)};
-}
+inline Point PointerPlace(Point mouse) { return {std::clamp(mouse.x, 5, 310), std::clamp(mouse.y, 5, 232)}; }
 
 struct TitleView {
   int red = 1, board = 0, black = 0;  // the three choices
@@ -373,10 +375,13 @@ inline std::string Difference(const pc::IndexedFrame& got, const pc::IndexedFram
   for (size_t i = 0; i < got.pixels.size(); ++i) {
     if (got.pixels[i] == want.pixels[i]) continue;
     int x = int(i % size_t(got.width)), y = int(i / size_t(got.width));
-    if (pixels++ < 4) out << "screen pixel (" << x << "," << y << ") is " << int(got.pixels[i]) << ", want " << int(want.pixels[i]) << "; ";
+    if (pixels++ < 4)
+      out << "screen pixel (" << x << "," << y << ") is " << int(got.pixels[i]) << ", want " << int(want.pixels[i])
+          << "; ";
     minx = std::min(minx, x), miny = std::min(miny, y), maxx = std::max(maxx, x), maxy = std::max(maxy, y);
   }
-  if (pixels) out << pixels << " pixels differ, within screen x " << minx << ".." << maxx << ", y " << miny << ".." << maxy;
+  if (pixels)
+    out << pixels << " pixels differ, within screen x " << minx << ".." << maxx << ", y " << miny << ".." << maxy;
   return out.str();
 }
 
@@ -459,9 +464,11 @@ inline GameRun RunGame(const std::string& program, const std::string& work, cons
   std::string cwd = spec.cwd;
   if (spec.archive) {
     cwd = dir;
-    if (!spec.archive->empty()) e2e::WriteAll(dir + "/velkaran.dat", std::string(spec.archive->begin(), spec.archive->end()));
+    if (!spec.archive->empty())
+      e2e::WriteAll(dir + "/velkaran.dat", std::string(spec.archive->begin(), spec.archive->end()));
   }
-  std::vector<std::string> args = {program, "--headless", "--script=" + dir + "/script.txt", "--frames=" + dir + "/frames",
+  std::vector<std::string> args = {program, "--headless", "--script=" + dir + "/script.txt",
+                                   "--frames=" + dir + "/frames",
                                    "--frame-limit=" + std::to_string(LastScriptFrame(spec.script) + 300)};
   args.insert(args.end(), spec.args.begin(), spec.args.end());
   return GameRun(dir, e2e::Run(args, dir, 60, cwd));
