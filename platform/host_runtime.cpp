@@ -55,6 +55,23 @@ bool read_file(const std::string& path, std::string& text, std::string& error) {
   return true;
 }
 
+// A build without the window: the program runs (its console output included) until it asks
+// for a graphics mode, which ends it as a missing display does.
+class NoWindowHost : public Host {
+ public:
+  explicit NoWindowHost(std::string program) : program_(std::move(program)) {}
+  bool real_time() const override { return false; }
+  void on_retrace(Machine&, uint64_t) override {}
+  void on_video_mode(Machine&, bool graphics) override {
+    if (!graphics) return;
+    host_message(program_.c_str(), "this build has no window; run it with --headless");
+    end_program(EXIT_NO_DISPLAY);
+  }
+
+ private:
+  std::string program_;
+};
+
 }  // namespace
 
 int run_dos_program(int argc, char** argv, ProgramMain program, WindowHostFactory window) {
@@ -126,8 +143,7 @@ int run_dos_program(int argc, char** argv, ProgramMain program, WindowHostFactor
       return EXIT_HOST_USAGE;
     }
   } else {
-    host_message(name, "this build has no window; run it with --headless");
-    return EXIT_HOST_USAGE;
+    rt.host = std::make_unique<NoWindowHost>(rt.program);
   }
 
   rt.machine = std::make_unique<Machine>(rt.host.get());

@@ -32,8 +32,11 @@ inline void WriteAll(const std::string& path, const std::string& text) {
   out << text;
 }
 
-// Runs `args` (the program first) with no standard input, stopping it after `seconds`.
-inline Outcome Run(const std::vector<std::string>& args, const std::string& work, int seconds = 60) {
+// Runs `args` (the program first) with no standard input, stopping it after `seconds`, in the
+// folder `cwd` (or in this process's current folder when it is empty). Its output goes to
+// stdout.txt and stderr.txt in `work`.
+inline Outcome Run(const std::vector<std::string>& args, const std::string& work, int seconds = 60,
+                   const std::string& cwd = "") {
   std::filesystem::create_directories(work);
   std::string out_path = work + "/stdout.txt", err_path = work + "/stderr.txt";
   std::vector<std::string> command = {"timeout", "-s", "KILL", std::to_string(seconds)};
@@ -47,6 +50,7 @@ inline Outcome Run(const std::vector<std::string>& args, const std::string& work
   posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&files, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addopen(&files, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (!cwd.empty()) posix_spawn_file_actions_addchdir_np(&files, cwd.c_str());
   pid_t pid = 0;
   Outcome outcome;
   if (posix_spawnp(&pid, argv[0], &files, nullptr, argv.data(), environ) == 0) {

@@ -202,7 +202,7 @@ TEST_F(HostE2eTest, NoDisplayEndsTheProgramWithStatus255) {
   EXPECT_NE(run.err.find("); without a display, run with --headless\n"), std::string::npos) << run.err;
   EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1);
 #else
-  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.status, 255);
   EXPECT_EQ(run.err, "velkaran_probe: this build has no window; run it with --headless\n");
 #endif
   EXPECT_EQ(run.out, "");
