@@ -51,9 +51,12 @@ std::string WriteScript(const std::string& name, const std::string& text) {
 // ---- One frame of the board, in this process -------------------------------------------------
 
 // The game's graphics set up once on a machine without a host: its clock is virtual, so the
-// waits for the retrace in the palette upload and the page flip jump instead of waiting, and
-// what a frame costs is the drawing through the model of the adapter plus the few polls of
-// those waits (measured on their own by BM_DrawWaitsOnly).
+// waits for the retrace in the palette upload and the page flip take no time of their own.
+// What a frame costs is the drawing through the model of the adapter (clear, 768 palette
+// writes, board picture, pieces, pointer, highlight, figure) plus the polls of those two
+// waits, which step through every change of the status register up to the retrace - about a
+// thousand a frame, each seen by a few polls. BM_DrawWaitsOnly measures the polls alone; the
+// drawing alone is the difference. No host means no scan-out: BM_BoardDrawAndScanOut adds one.
 struct GameScreen {
   pc::Machine machine;
   pc::MachineScope scope{machine};
