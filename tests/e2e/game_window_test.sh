@@ -12,13 +12,14 @@
 #     have changed.
 # Usage: game_window_test.sh BUILD_DIR WORK_DIR
 set -euo pipefail
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 build=$(cd "$1" && pwd)
 work=$2
 
 rm -rf "$work"
 mkdir -p "$work"
 cd "$work"
-source "$(dirname "${BASH_SOURCE[0]}")/x_session.sh"
+source "$here/x_session.sh"
 start_x_server
 
 # The window shows the 320 x 240 picture at twice its size, and window point (2x, 2y) is picture
