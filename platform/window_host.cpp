@@ -64,8 +64,13 @@ class WindowHost : public Host {
   }
 
   ~WindowHost() override {
-    close_window();
-    if (video_ready_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    // When the connection to the display breaks, Xlib ends the program from inside the SDL
+    // call that found it broken. Taking SDL down then would wait on the dead connection for
+    // ever, spinning: the window goes with the connection anyway.
+    if (display_calls_ == 0) {
+      close_window();
+      if (video_ready_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
     if (record_) std::fclose(record_);
   }
 
@@ -127,7 +132,7 @@ class WindowHost : public Host {
         continue;
       }
       SDL_Event event;
-      if (SDL_WaitEventTimeout(&event, static_cast<int>(remaining / 1'000'000))) handle(event);
+      if (next_event(event, static_cast<int>(remaining / 1'000'000))) handle(event);
     }
   }
 
@@ -165,6 +170,7 @@ class WindowHost : public Host {
       }
       video_ready_ = true;
     }
+    DisplayCall call(display_calls_);
     window_ = SDL_CreateWindow(program_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, INITIAL_WIDTH,
                                INITIAL_HEIGHT, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (window_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
@@ -208,6 +214,7 @@ class WindowHost : public Host {
   }
 
   void present() {
+    DisplayCall call(display_calls_);
     redraw_ = false;
     if (!renderer_ || shown_.width <= 0 || shown_.height <= 0) return;
     if (!texture_ || texture_width_ != shown_.width || texture_height_ != shown_.height) {
@@ -241,6 +248,7 @@ class WindowHost : public Host {
   }
 
   void toggle_fullscreen() {
+    DisplayCall call(display_calls_);
     fullscreen_ = !fullscreen_;
     SDL_SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
     redraw_ = true;
@@ -250,7 +258,13 @@ class WindowHost : public Host {
 
   void take_events() {
     SDL_Event event;
-    while (window_ && SDL_PollEvent(&event)) handle(event);
+    while (window_ && next_event(event, 0)) handle(event);
+  }
+
+  // The next event, waiting up to `timeout_ms` for it.
+  bool next_event(SDL_Event& event, int timeout_ms) {
+    DisplayCall call(display_calls_);
+    return timeout_ms > 0 ? SDL_WaitEventTimeout(&event, timeout_ms) : SDL_PollEvent(&event);
   }
 
   void handle(const SDL_Event& event) {
@@ -370,6 +384,17 @@ class WindowHost : public Host {
     std::fprintf(record_, "%s\n", format_event(event).c_str());
     std::fflush(record_);
   }
+
+  // Counts the SDL calls under way that talk to the display; the program never comes back from
+  // one that ends it.
+  struct DisplayCall {
+    explicit DisplayCall(int& calls) : calls_(calls) { ++calls_; }
+    ~DisplayCall() { --calls_; }
+    DisplayCall(const DisplayCall&) = delete;
+    DisplayCall& operator=(const DisplayCall&) = delete;
+    int& calls_;
+  };
+  int display_calls_ = 0;
 
   std::string program_;
   FILE* record_;

@@ -9,16 +9,18 @@
 #     computer, replies; a key ends the game and the result figure bounces; another key brings
 #     the title back and Escape quits. Every screenshot is the frame that the headless replay
 #     of the record shows at that moment, and on the board exactly the squares of the two moves
-#     have changed.
+#     have changed;
+#  3. when the X server goes away under it, the game ends.
 # Usage: game_window_test.sh BUILD_DIR WORK_DIR
 set -euo pipefail
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 build=$(cd "$1" && pwd)
 work=$2
 
 rm -rf "$work"
 mkdir -p "$work"
 cd "$work"
-source "$(dirname "${BASH_SOURCE[0]}")/x_session.sh"
+source "$here/x_session.sh"
 start_x_server
 
 # The window shows the 320 x 240 picture at twice its size, and window point (2x, 2y) is picture
@@ -162,5 +164,18 @@ for i in "${!shots[@]}"; do
   done
   [[ -n $found ]] || fail "$name is none of the replay's frames $first-$last (see $work/$name and $work/replayed-$name)"
 done
+
+# ---- 3. The display goes away --------------------------------------------------------------------
+
+# The X server ends under the game on its title screen: the game ends too, rather than wait on
+# the dead connection.
+(cd "$build" && exec ./velkaran) >gone-out.txt 2>gone-err.txt &
+game_pid=$!
+pids+=($game_pid)
+window=$(find_window velkaran gone-err.txt)
+expect_window_picture "$window" expected-title.png gone-title.png "the headless title frame scaled"
+kill "$x_server_pid"
+wait "$x_server_pid" || true
+wait_for_exit "$game_pid"
 
 echo "game window test passed: ${#shots[@]} screenshots are frames of the replay of $(grep -c '^at' session.txt) input lines"

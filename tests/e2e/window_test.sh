@@ -9,6 +9,7 @@
 #     with status 0, and the record says so.
 # Usage: window_test.sh TOUR GOLDEN_DIR WORK_DIR WM_CLOSE
 set -euo pipefail
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 tour=$1
 golden=$2
 work=$3
@@ -18,7 +19,7 @@ rm -rf "$work"
 mkdir -p "$work"
 cd "$work"
 
-source "$(dirname "${BASH_SOURCE[0]}")/x_session.sh"
+source "$here/x_session.sh"
 start_x_server
 
 "$tour" --record=session.txt --frames=live /f0 >out.txt 2>err.txt &

@@ -7,10 +7,18 @@ fail() {
   exit 1
 }
 
-# Processes to stop when the test ends, however it ends.
+# Programs to stop when the test ends, however it ends, before the X server they show on: a
+# program whose display goes away first may never get to its end.
 pids=()
+x_server_pid=""
 stop_started() {
+  local pid
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "${pids[@]}"; do
+    for _ in $(seq 20); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+    kill -KILL "$pid" 2>/dev/null || true
+  done
+  [[ -z $x_server_pid ]] || kill "$x_server_pid" 2>/dev/null || true
 }
 trap stop_started EXIT
 
@@ -18,7 +26,7 @@ trap stop_started EXIT
 # in a corner, away from where windows map, so that no movement reaches a program unasked.
 start_x_server() {
   Xvfb -noreset -displayfd 3 -screen 0 1024x768x24 3>display.txt 2>xvfb.log &
-  pids+=($!)
+  x_server_pid=$!
   for _ in $(seq 100); do [[ -s display.txt ]] && break; sleep 0.1; done
   [[ -s display.txt ]] || fail "Xvfb did not start: $(cat xvfb.log)"
   export DISPLAY=":$(cat display.txt)"
