@@ -40,7 +40,11 @@ void HeadlessHost::on_retrace(Machine& machine, uint64_t frame) {
     end_program(EXIT_FRAME_LIMIT);
   }
   feed_until(machine, frame);
+}
+
+void HeadlessHost::on_display(Machine& machine, uint64_t frame) {
   if (!graphics_) return;
+  picture_frame_ = UINT64_MAX;  // the picture as the beam begins to draw it
   if (frames_.wants(frame)) frames_.write(frame, picture(machine), program_.c_str());
 
   // Once the script is spent, a screen that stays the same can only be waiting for input.

@@ -25,6 +25,7 @@ class HeadlessHost : public Host {
 
   bool real_time() const override { return false; }
   void on_retrace(Machine& machine, uint64_t frame) override;
+  void on_display(Machine& machine, uint64_t frame) override;
   void on_video_mode(Machine& machine, bool graphics) override;
   std::optional<uint64_t> next_input_frame() override;
   void input_exhausted(Machine& machine) override;

@@ -23,9 +23,13 @@ class Host {
   // input arrives (real-time hosts only).
   virtual void wait(Nanos until) { (void)until; }
 
-  // At each start of vertical retrace, after the adapter has latched its display start:
-  // present the picture, record it, or feed the input scripted for this frame.
+  // At each start of vertical retrace, after the adapter has latched its display start: feed
+  // the input of this frame.
   virtual void on_retrace(Machine& machine, uint64_t frame) = 0;
+  // When the beam begins to draw the picture of frame `frame` (the top line after its
+  // retrace): the moment to show or record it, since what the program writes during the
+  // blanking (palette, panning) is part of it.
+  virtual void on_display(Machine& machine, uint64_t frame) { (void)machine, (void)frame; }
   // The BIOS has set a video mode (a window opens for graphics and closes for text).
   virtual void on_video_mode(Machine& machine, bool graphics) = 0;
 

@@ -24,7 +24,7 @@ MachineScope::~MachineScope() { current_machine = previous_; }
 
 Machine::Machine(Host* host) : host_(host), real_time_(host && host->real_time()), bios_(*this) {
   bios_.set_mode(0x03);  // the power-on text mode
-  next_retrace_ = vga_.next_retrace_start(now_);
+  timing_changed();
 }
 
 Nanos Machine::time_of_frame(uint64_t frame) const {
@@ -33,7 +33,12 @@ Nanos Machine::time_of_frame(uint64_t frame) const {
   return when;
 }
 
-void Machine::timing_changed() { next_retrace_ = vga_.next_retrace_start(now_); }
+void Machine::timing_changed() {
+  next_retrace_ = vga_.next_retrace_start(now_);
+  // A picture set up under the old timing is shown as it stands.
+  if (next_frame_top_ != NEVER) next_frame_top_ = now_;
+  next_beam_event_ = std::min(next_retrace_, next_frame_top_);
+}
 
 void Machine::video_mode_changed(bool graphics) {
   timing_changed();
@@ -44,12 +49,19 @@ void Machine::video_mode_changed(bool graphics) {
 
 void Machine::sync() {
   if (real_time_) now_ = std::max(now_, host_->elapsed());
-  while (now_ >= next_retrace_) {
+  while (now_ >= next_beam_event_) {
+    if (next_frame_top_ <= next_retrace_) {
+      next_frame_top_ = NEVER;
+      next_beam_event_ = next_retrace_;
+      if (host_) host_->on_display(*this, frame_);
+      continue;
+    }
     vga_.on_retrace_start();
     ++frame_;
-    Nanos this_retrace = next_retrace_;
-    frame_start_ = this_retrace;
-    next_retrace_ = vga_.next_retrace_start(this_retrace);
+    frame_start_ = next_retrace_;
+    next_retrace_ = vga_.next_retrace_start(frame_start_);
+    next_frame_top_ = vga_.next_frame_top(frame_start_);
+    next_beam_event_ = std::min(next_retrace_, next_frame_top_);
     if (host_) host_->on_retrace(*this, frame_);
   }
 }

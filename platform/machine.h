@@ -72,7 +72,7 @@ class Machine {
     ++io_serial_;
     // Most I/O points find time short of the next retrace and no input queued: nothing to do
     // but count them.
-    if (real_time_ || now_ >= next_retrace_) sync();
+    if (real_time_ || now_ >= next_beam_event_) sync();
     if (now_ != stall_time_) {
       stall_time_ = now_;
       stall_count_ = 0;
@@ -117,6 +117,10 @@ class Machine {
   uint64_t frame_ = 0;
   Nanos frame_start_ = 0;
   Nanos next_retrace_ = 0;
+  // The top of the picture the last retrace set up, while it has not been reached; NEVER after.
+  Nanos next_frame_top_ = NEVER;
+  Nanos next_beam_event_ = 0;  // the earlier of the two
+  static constexpr Nanos NEVER = INT64_MAX;
   bool interrupts_enabled_ = true;
   bool in_interrupt_ = false;
 

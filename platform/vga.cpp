@@ -449,6 +449,12 @@ Nanos VgaAdapter::next_retrace_start(Nanos now) const {
   return when;
 }
 
+Nanos VgaAdapter::next_frame_top(Nanos now) const {
+  const Timing& t = timing();
+  int64_t dot = dot_at(now, t.dot_clock_hz);
+  return time_of_dot(dot - dot % t.dots_per_frame() + t.dots_per_frame(), t.dot_clock_hz);
+}
+
 void VgaAdapter::on_retrace_start() { latched_start_address = start_address(); }
 
 bool VgaAdapter::in_graphics_mode() const { return attribute[reg::ATTR_MODE_CONTROL] & 0x01; }

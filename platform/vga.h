@@ -136,6 +136,10 @@ class VgaAdapter {
   Nanos next_status_change(Nanos now) const;
   // The first start of a vertical retrace strictly after `now`.
   Nanos next_retrace_start(Nanos now) const;
+  // The first time after `now` at which the beam begins the top line of a frame: from then on
+  // it draws the picture the last retrace set up, with the palette and panning written during
+  // the blanking.
+  Nanos next_frame_top(Nanos now) const;
   // Called by the machine at each start of vertical retrace: the CRTC takes over the Start
   // Address written since the last one.
   void on_retrace_start();

@@ -97,16 +97,21 @@ class WindowHost : public Host {
     machine_ = &machine;
     keep_pace(machine.frame_start());
     if (window_) take_events();
-    // When one step of model time passes several retraces, only the last is shown.
-    bool superseded = machine.time_of_frame(frame + 1) <= machine.now();
-    bool graphics = window_ != nullptr;
-    if (pending_.empty() && (superseded || !graphics) && !(graphics && frames_.wants(frame))) return;
-
+    if (pending_.empty()) return;
+    // Pointer positions become pixels of the picture as the adapter now sets it up.
     machine.vga().scan_out(frame_);
     for (PendingInput& input : pending_) hand_over(machine, input, frame);
     pending_.clear();
-    if (!graphics) return;
-    if (frames_.wants(frame)) frames_.write(frame, frame_, program_.c_str());
+  }
+
+  void on_display(Machine& machine, uint64_t frame) override {
+    if (!window_) return;
+    // When one step of model time passes several frames, only the last is shown.
+    bool superseded = machine.time_of_frame(frame + 1) <= machine.now();
+    bool wanted = frames_.wants(frame);
+    if (superseded && !wanted) return;
+    machine.vga().scan_out(frame_);
+    if (wanted) frames_.write(frame, frame_, program_.c_str());
     if (!superseded && (redraw_ || !(frame_ == shown_))) {
       shown_ = frame_;
       present();

@@ -316,18 +316,19 @@ TEST(GameTitle, EscapeLeavesTheProgramAtOnce) {
   const int escape = kTitleStart + kStep * int(std::size(kTitleClicks));
   EXPECT_EQ(run.status(), 0);
   EXPECT_EQ(run.err(), "");
-  // The last frame is the one the key came at: the program ended before the next retrace,
-  // with no game in between.
-  EXPECT_EQ(run.last_frame(), escape);
+  // The program reads the key in the blanking of the frame it came at and ends before the beam
+  // draws that frame: the last picture is the frame before, the title with no game in between.
+  EXPECT_EQ(run.last_frame(), escape - 1);
   const TitleClick& last = kTitleClicks[std::size(kTitleClicks) - 1];
-  ExpectFrame(run, escape, TitleFrame(TheAssets(), {last.red, last.board, last.black, last.at}),
+  ExpectFrame(run, escape - 1, TitleFrame(TheAssets(), {last.red, last.board, last.black, last.at}),
               "the title screen when Escape came");
 }
 
 // Everything but the buttons starts a game: a click elsewhere (either button, on the choice
-// pictures too), any key but Escape. The first picture after the title is the opening position
-// on the chosen board, drawn one frame after the title's last, with the pointer where it is and
-// the highlight of the square under it. The button that started the game is still down when
+// pictures too), any key but Escape. The board's palette is loaded while the title page is
+// still shown, so for one frame the title appears in the board's colours; the frame after it
+// shows the opening position on the chosen board, with the pointer where it is and the
+// highlight of the square under it. The button that started the game is still down when
 // black's turn begins; black's man under it is not picked up.
 struct StartCase {
   const char* name;
@@ -375,18 +376,22 @@ TEST(GameTitle, AnythingButTheButtonsStartsTheGame) {
     BoardView board;
     board.mouse = c.at;
     std::vector<Shown> shown = DistinctPictures(run, kStartFrame, kStartFrame + 10);
-    ASSERT_GE(shown.size(), 2u);
-    EXPECT_EQ(Difference(shown[1].picture, BoardFrame(TheAssets(), board)), "")
-        << "the first picture after the title, frame " << shown[1].frame;
+    ASSERT_GE(shown.size(), 3u);
+    EXPECT_EQ(Difference(shown[1].picture, Repainted(TitleFrame(TheAssets(), title), TheAssets().pal)), "")
+        << "the first picture after the title: the title page in the board's palette, frame " << shown[1].frame;
     EXPECT_LE(shown[1].frame, kStartFrame + 2);
-    EXPECT_EQ(shown.size(), 2u) << "the board changed before the person did anything, frame " << shown.back().frame;
+    EXPECT_EQ(Difference(shown[2].picture, BoardFrame(TheAssets(), board)), "")
+        << "the picture after the palette change, frame " << shown[2].frame;
+    EXPECT_EQ(shown[2].frame, shown[1].frame + 1) << "the title in the board's palette stayed more than a frame";
+    EXPECT_EQ(shown.size(), 3u) << "the board changed before the person did anything, frame " << shown.back().frame;
   }
 }
 
 // An extended key gives two codes: the title screen reads the first and starts the game, the
 // turn driver finds the second waiting before the first move and ends the game at once, and
 // the result display, finding it too, shows nothing. Back on the title screen, nothing is
-// left for it: it stays until Escape.
+// left for it: it stays until Escape. Each change of screen shows the old page for one frame
+// in the new screen's palette.
 RunSpec ExtendedKeySpec() {
   ScriptText script;
   script.Move(10, {300, 30});
@@ -398,22 +403,31 @@ RunSpec ExtendedKeySpec() {
 TEST(GameTitle, ExtendedKeyStartsAGameThatEndsAtOnce) {
   const GameRun& run = Runs::Get().Wait(ExtendedKeySpec());
   EXPECT_EQ(run.status(), 0) << run.err();
-  EXPECT_EQ(run.last_frame(), 60);
+  EXPECT_EQ(run.last_frame(), 59);  // Escape at 60 ends the program before that frame is drawn
   TitleView title;
   title.mouse = {300, 30};
   BoardView board;
   board.mouse = {300, 30};
   std::vector<Shown> shown = DistinctPictures(run, 20, 60);
   std::vector<std::string> got;
-  for (const Shown& s : shown) {
+  for (size_t k = 0; k < shown.size(); ++k) {
+    const Shown& s = shown[k];
+    // A page in the other screen's palette is shown for one frame only.
+    int frames = k + 1 < shown.size() ? shown[k + 1].frame - s.frame : 1;
+    std::string stayed = frames == 1 ? "" : " for " + std::to_string(frames) + " frames";
     if (s.picture == TitleFrame(TheAssets(), title))
       got.push_back("title");
+    else if (s.picture == Repainted(TitleFrame(TheAssets(), title), TheAssets().pal))
+      got.push_back("title in the board palette" + stayed);
     else if (s.picture == BoardFrame(TheAssets(), board))
       got.push_back("opening");
+    else if (s.picture == Repainted(BoardFrame(TheAssets(), board), TheAssets().titlepal))
+      got.push_back("opening in the title palette" + stayed);
     else
       got.push_back("frame " + std::to_string(s.frame) + ": " + Difference(s.picture, BoardFrame(TheAssets(), board)));
   }
-  EXPECT_EQ(got, std::vector<std::string>({"title", "opening", "title"}));
+  EXPECT_EQ(got, std::vector<std::string>({"title", "title in the board palette", "opening",
+                                           "opening in the title palette", "title"}));
 }
 
 // ---- Two people --------------------------------------------------------------------------
@@ -504,7 +518,8 @@ TEST(GamePeople, EveryClickOfATwoPersonGame) {
 // A key during red's turn ends the game at the start of the next cycle: the result display
 // finds the key still waiting, shows nothing and discards it, so the title screen comes back
 // at once, with the normal pointer although a piece was held, both sides still people, and no
-// key left to start another game.
+// key left to start another game. The title's palette is loaded while the board is still
+// shown: for one frame the board appears in the title's colours.
 TEST(GamePeople, KeyDuringRedsTurnEndsTheGameWithoutAResult) {
   const GameRun& run = Runs::Get().Wait(TwoPeopleSpec());
   const int key = kPlayStart + kStep * int(std::size(kTwoPeople));
@@ -514,14 +529,19 @@ TEST(GamePeople, KeyDuringRedsTurnEndsTheGameWithoutAResult) {
   board.mouse = SquareCentre(last.square);
   board.pointer = POINTER_HOLDING;
   TitleView title{0, 0, 0, board.mouse};
-  // The board as it was, no figure; then the title for good.
+  // The board as it was, no figure; for one frame the same board in the title's palette; then
+  // the title for good.
   std::vector<Shown> shown = DropLeading(DistinctPictures(run, key, key + 40), BoardFrame(TheAssets(), board));
-  ASSERT_FALSE(shown.empty());
+  ASSERT_GE(shown.size(), 2u);
   EXPECT_LE(shown[0].frame, key + 4) << "the title came back late";
-  for (const Shown& s : shown) {
-    EXPECT_EQ(Difference(s.picture, TitleFrame(TheAssets(), title)), "") << "frame " << s.frame;
+  EXPECT_EQ(Difference(shown[0].picture, Repainted(BoardFrame(TheAssets(), board), TheAssets().titlepal)), "")
+      << "the board in the title's palette, frame " << shown[0].frame;
+  EXPECT_EQ(shown[1].frame, shown[0].frame + 1) << "the board in the title's palette stayed more than a frame";
+  for (size_t k = 1; k < shown.size(); ++k) {
+    EXPECT_EQ(Difference(shown[k].picture, TitleFrame(TheAssets(), title)), "") << "frame " << shown[k].frame;
   }
-  EXPECT_EQ(run.last_frame(), key + 40);
+  // Escape at key + 40 ends the program before the beam draws that frame.
+  EXPECT_EQ(run.last_frame(), key + 39);
 }
 
 // ---- A person against the computer --------------------------------------------------------
@@ -658,7 +678,7 @@ TEST(GameComputer, RepliesAfterEachMoveWithTheBusyPointerBefore) {
   ASSERT_FALSE(after.empty());
   EXPECT_EQ(Difference(after.back().picture, TitleFrame(TheAssets(), title)), "");
   EXPECT_EQ(after.size(), 1u);
-  EXPECT_EQ(run.last_frame(), next_key + 20);
+  EXPECT_EQ(run.last_frame(), next_key + 19);  // Escape at next_key + 20 ends it before that frame
 }
 
 // ---- Computer against computer ------------------------------------------------------------
@@ -729,6 +749,13 @@ TEST(GameComputer, ComputersPlayAGameToItsEnd) {
       ++k;
       return d.empty();
     };
+    // For one frame the title page in the board's palette, loaded while the title is still shown.
+    ASSERT_FALSE(shown.empty()) << "no game after the title";
+    pc::IndexedFrame flash = Repainted(TitleFrame(TheAssets(), {g.red, 0, g.black, kAway}), TheAssets().pal);
+    EXPECT_EQ(Difference(shown[0].picture, flash), "") << "the title in the board's palette, frame " << shown[0].frame;
+    ASSERT_GE(shown.size(), 2u);
+    EXPECT_EQ(shown[1].frame, shown[0].frame + 1) << "the title in the board's palette stayed more than a frame";
+    ++k;
     ASSERT_TRUE(expect(view, "the opening"));
     int side = 0, plies = 0;
     for (;;) {
@@ -765,7 +792,7 @@ TEST(GameComputer, ComputersPlayAGameToItsEnd) {
     EXPECT_GE(display.size(), 7u);
     EXPECT_EQ(ExpectResultDisplay(display, next, NO_WINNER, "the next game's result"), display.size());
     ExpectFrame(run, end + 99, TitleFrame(TheAssets(), {g.red, 0, 0, kAway}), "the title after the next game");
-    EXPECT_EQ(run.last_frame(), end + 100);
+    EXPECT_EQ(run.last_frame(), end + 99);  // Escape at end + 100 ends the program before that frame
   }
 }
 
@@ -835,6 +862,16 @@ TEST(GameBoard, ThreeDimensionalStyle) {
   ExpectFrame(run, 21, TitleFrame(TheAssets(), {1, 1, 0, {202, 178}}), "the 3-D style chosen");
   BoardView view;
   view.style = 1;
+  // The click on the board picture: the title with the pointer there, for one frame the same
+  // page in the 3-D palette, then the opening on the 3-D board.
+  TitleView clicked{1, 1, 0, {160, 178}};
+  std::vector<Shown> start = DistinctPictures(run, 23, Settled(22));
+  ASSERT_EQ(start.size(), 3u);
+  EXPECT_EQ(Difference(start[0].picture, TitleFrame(TheAssets(), clicked)), "")
+      << "the title, frame " << start[0].frame;
+  EXPECT_EQ(Difference(start[1].picture, Repainted(TitleFrame(TheAssets(), clicked), TheAssets().pal3d)), "")
+      << "the title in the 3-D palette, frame " << start[1].frame;
+  EXPECT_EQ(start[2].frame, start[1].frame + 1) << "the title in the 3-D palette stayed more than a frame";
   ExpectFrame(run, Settled(22), BoardFrame(TheAssets(), view), "the opening on the 3-D board");
   ExpectFrame(run, Settled(frame), BoardFrame(TheAssets(), view), "black holds 22: no pointer");
   // The put-down: black's move, then red's reply; the frame before the reply, with the computer

@@ -276,11 +276,16 @@ class Page {
       for (int x = 0; x < 320; ++x)
         f.pixels[size_t(y) * 320 + size_t(x)] = pixels_[size_t(y + 5) * WIDTH + size_t(x + 5)];
     }
+    SetPalette(f, palette);
+    return f;
+  }
+
+  // The 6-bit DAC colours of a 768-byte palette file.
+  static void SetPalette(pc::IndexedFrame& f, const Bytes& palette) {
     for (int i = 0; i < 256 && size_t(3 * i + 2) < palette.size(); ++i) {
       f.palette[size_t(i)] = {uint8_t(palette[size_t(3 * i)] & 0x3F), uint8_t(palette[size_t(3 * i + 1)] & 0x3F),
                               uint8_t(palette[size_t(3 * i + 2)] & 0x3F)};
     }
-    return f;
   }
 
  private:
@@ -357,6 +362,15 @@ inline pc::IndexedFrame BoardFrame(const Assets& a, const BoardView& v) {
     page.Put(p.x, p.y, a.pieces3d.at(size_t(image)), true);
   }
   return page.Screen(a.pal3d);
+}
+
+// A picture still on the screen when another palette is loaded: the same pixels, the colours of
+// `palette`. A screen change loads the new palette during a retrace while the old page is still
+// shown, so for one frame the old page appears in the new colours.
+inline pc::IndexedFrame Repainted(pc::IndexedFrame shown, const Bytes& palette) {
+  shown.palette = {};
+  Page::SetPalette(shown, palette);
+  return shown;
 }
 
 // ---- Looking at frames -----------------------------------------------------------------------

@@ -84,8 +84,10 @@ window=$(find_window velkaran err.txt)
 xdotool windowfocus "$window"
 
 # Each screenshot is noted with the number of input lines recorded when it was taken: the
-# replay's frames from the last of those lines to the next one are the frames the window can
-# have shown then. A settled screen must be the frame of the next line, before that input.
+# replay's frames from the last of those lines to the one before the next line are the frames
+# the window can have shown then (the program may answer an input in the blanking of the frame
+# it comes at, so that frame may already show the answer). A settled screen must be the frame
+# just before the next line's.
 shots=()
 note() { shots+=("$1 $2 $(grep -c '^at ' session.txt || true)"); }
 
@@ -141,9 +143,10 @@ for shot in "${shots[@]}"; do
   read -r kind name lines <<<"$shot"
   (( lines < ${#input_frames[@]} )) || fail "no input after $name"
   last=$(( lines > 0 ? input_frames[lines - 1] : 1 ))
-  next=${input_frames[lines]}
-  [[ $kind == settled ]] && last=$next
-  ranges+=("$last-$next")
+  before_next=$(( input_frames[lines] - 1 ))
+  [[ $kind == settled ]] && last=$before_next
+  (( last <= before_next )) || fail "$name: the next input came at the frame of the one before"
+  ranges+=("$last-$before_next")
 done
 selection=$(IFS=,; echo "${ranges[*]}")
 (cd "$build" && ./velkaran --headless --script="$work/session.txt" --frames="$work/replay" --frame-select="$selection" \

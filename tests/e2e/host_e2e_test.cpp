@@ -87,10 +87,11 @@ TEST_F(HostE2eTest, UnchangingScreenAfterTheScriptEndsTheRun) {
   e2e::Outcome run = Probe({"--headless", "--script=" + script});
   EXPECT_EQ(run.status, 3);
   EXPECT_EQ(run.out, "frame 10: mouse 19 9 buttons 0\n");
-  // The dot appears in the frame after the move; from frame 11 on nothing changes.
+  // The program draws the dot in the blanking of the move's frame, so frame 10's picture shows
+  // it already; from frame 10 on nothing changes.
   EXPECT_EQ(run.err,
             "velkaran_probe: the input script is spent and the screen has not changed for 3600 frames "
-            "(frame 3611); ending the run\n");
+            "(frame 3610); ending the run\n");
 }
 
 TEST_F(HostE2eTest, FrameLimitEndsARunThatNeverWaits) {
@@ -153,8 +154,9 @@ TEST_F(HostE2eTest, CalendarFollowsTheSeed) {
   EXPECT_EQ(Probe({"--headless", "time", "--script=" + script, "--seed=7"}).out, "time 7\n");
 }
 
-// Frames are the screen as scanned out at each retrace: the red line drawn before the first
-// one, then the pointer's dot from the frame after the move.
+// Frames are the screen as the beam draws it after each retrace: the red line drawn before the
+// first one, then the pointer's dot from the move's own frame on, since the program draws it in
+// that frame's blanking, before the beam reaches the top line.
 TEST_F(HostE2eTest, FramesAreWrittenForTheSelectedRetraces) {
   std::string script = Script("at 3 move 40 20\nat 5 key q\n");
   std::string frames = work_ + "/frames";
@@ -187,7 +189,7 @@ TEST_F(HostE2eTest, FramesAreWrittenForTheSelectedRetraces) {
       }
     }
     EXPECT_EQ(red, 320) << "frame " << f;
-    EXPECT_EQ(white, f >= 4 ? 1 : 0) << "frame " << f;
+    EXPECT_EQ(white, f >= 3 ? 1 : 0) << "frame " << f;
     EXPECT_EQ(other, 0) << "frame " << f;
   }
 }

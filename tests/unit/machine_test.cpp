@@ -1,6 +1,9 @@
 // The machine's clock, beam timing and interrupt delivery.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "platform/dos.h"
 #include "platform/machine.h"
 
@@ -52,6 +55,80 @@ TEST_F(MachineTest, KeyboardGivesExtendedKeysAsTwoCodes) {
   EXPECT_EQ(getch(), 0x48);
   EXPECT_EQ(getch(), 27);
   EXPECT_FALSE(kbhit());
+}
+
+// A host that notes, for every beam event it is told of, the frame, the model time, the
+// status the beam shows then and colour 1 of the picture scanned out at that moment.
+class BeamNotingHost : public pc::Host {
+ public:
+  struct Event {
+    char kind;  // 'r' retrace, 'd' display
+    uint64_t frame;
+    pc::Nanos when;
+    uint8_t status;
+    pc::Rgb6 colour1;
+  };
+  bool real_time() const override { return false; }
+  void on_retrace(pc::Machine& m, uint64_t frame) override { Note(m, 'r', frame); }
+  void on_display(pc::Machine& m, uint64_t frame) override { Note(m, 'd', frame); }
+  void on_video_mode(pc::Machine&, bool) override { events.clear(); }
+  std::vector<Event> events;
+
+ private:
+  void Note(pc::Machine& m, char kind, uint64_t frame) {
+    pc::IndexedFrame picture;
+    m.vga().scan_out(picture);
+    events.push_back({kind, frame, m.now(), m.vga().input_status(m.now()), picture.palette[1]});
+  }
+};
+
+// A frame is shown when the beam reaches the top line after its retrace: in mode 0x13 the
+// retrace starts at line 412 of 449, so 37 lines of 800 dots at 25.175 MHz later. Colours the
+// program writes in the blanking after the retrace are part of that frame's picture.
+TEST(MachineBeam, EachFrameIsShownWhenTheBeamReachesItsTopLine) {
+  BeamNotingHost host;
+  pc::Machine machine(&host);
+  pc::MachineScope scope(machine);
+  REGS r{};
+  r.h.al = 0x13;
+  int86(0x10, &r, &r);
+  for (int k = 1; k <= 3; ++k) {
+    while (inp(0x3DA) & 0x08) {
+    }
+    while (!(inp(0x3DA) & 0x08)) {
+    }
+    outp(0x3C8, 1);
+    outp(0x3C9, 10 * k);
+    outp(0x3C9, 0);
+    outp(0x3C9, 63 - k);
+  }
+  while (inp(0x3DA) & 0x08) {  // to the end of the last retrace, past its frame's top
+  }
+  while (inp(0x3DA) & 0x01) {
+  }
+
+  const double top_after_retrace = 37.0 * 800 / 25.175e6 * 1e9;  // nanoseconds
+  std::vector<BeamNotingHost::Event>& e = host.events;
+  ASSERT_EQ(e.size(), 6u);
+  for (int k = 0; k < 3; ++k) {
+    const BeamNotingHost::Event& retrace = e[size_t(2 * k)];
+    const BeamNotingHost::Event& display = e[size_t(2 * k + 1)];
+    SCOPED_TRACE("frame " + std::to_string(retrace.frame));
+    EXPECT_EQ(retrace.kind, 'r');
+    EXPECT_EQ(display.kind, 'd');
+    EXPECT_EQ(display.frame, retrace.frame);
+    if (k > 0) {
+      EXPECT_EQ(retrace.frame, e[size_t(2 * k - 2)].frame + 1);
+    }
+    EXPECT_NEAR(double(display.when - retrace.when), top_after_retrace, 1.0);
+    EXPECT_EQ(retrace.status & 0x09, 0x09) << "in vertical retrace";
+    EXPECT_EQ(display.status & 0x09, 0x00) << "drawing the top line";
+    // At the retrace the colour is still the last frame's; at the top it is the new one.
+    pc::Rgb6 before = k == 0 ? pc::Rgb6{0, 0, 42} : pc::Rgb6{uint8_t(10 * k), 0, uint8_t(63 - k)};
+    pc::Rgb6 written{uint8_t(10 * (k + 1)), 0, uint8_t(62 - k)};
+    EXPECT_EQ(retrace.colour1, before);
+    EXPECT_EQ(display.colour1, written);
+  }
 }
 
 }  // namespace
