@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cctype>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -87,5 +89,31 @@ class ArchiveTest : public ::testing::Test {
   const std::string &dir_ = archive_.dir();
   const std::string &path_ = archive_.path();
 };
+
+// ---- Outside image tools ---------------------------------------------------------------
+
+// The first of the paths that is an executable program, or "" when none is.
+inline std::string find_tool(const std::vector<std::string> &candidates) {
+  for (const std::string &c : candidates)
+    if (access(c.c_str(), X_OK) == 0) return c;
+  return "";
+}
+
+inline Bytes read_file(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The pixel bytes of a binary PPM (P6, maximum 255).
+inline Bytes ppm_pixels(const Bytes &ppm) {
+  int fields = 0;
+  size_t k = 2;
+  while (fields < 3 && k < ppm.size()) {
+    while (k < ppm.size() && isspace(ppm[k])) ++k;
+    while (k < ppm.size() && !isspace(ppm[k])) ++k;
+    ++fields;
+  }
+  return Bytes(ppm.begin() + static_cast<long>(k + 1), ppm.end());
+}
 
 }  // namespace testfiles

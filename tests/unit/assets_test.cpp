@@ -17,6 +17,7 @@
 
 #include "screens/PCX.h"
 #include "screens/WAD.h"
+#include "tests/unit/archive_files.h"
 
 #ifndef VELKARAN_DAT
 #error "VELKARAN_DAT must name the archive the build makes"
@@ -24,12 +25,11 @@
 
 namespace {
 
-using Bytes = std::vector<unsigned char>;
+using testfiles::Bytes;
+using testfiles::find_tool;
+using testfiles::ppm_pixels;
+using testfiles::read_file;
 
-Bytes read_file(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 int get16(const Bytes &b, size_t at) { return static_cast<int16_t>(b[at] | b[at + 1] << 8); }
 long get32(const Bytes &b, size_t at) {
@@ -368,22 +368,6 @@ TEST_F(ArchiveContents, PictureImagesDifferFromEachOther) {
 
 // ---- The board pictures in standard image tools -------------------------------------------
 
-std::string find_tool(const std::vector<std::string> &candidates) {
-  for (const std::string &c : candidates)
-    if (access(c.c_str(), X_OK) == 0) return c;
-  return "";
-}
-
-Bytes ppm_pixels(const Bytes &ppm) {
-  int fields = 0;
-  size_t k = 2;
-  while (fields < 3 && k < ppm.size()) {
-    while (k < ppm.size() && isspace(ppm[k])) ++k;
-    while (k < ppm.size() && !isspace(ppm[k])) ++k;
-    ++fields;
-  }
-  return Bytes(ppm.begin() + static_cast<long>(k + 1), ppm.end());
-}
 
 TEST_F(ArchiveContents, ImageToolsSeeTheBoardPicturesAsTheGameDoes) {
   std::string pcxtoppm = find_tool({"/usr/bin/pcxtoppm"});

@@ -180,28 +180,6 @@ TEST_F(PcxTest, ATruncatedPictureFailsAndLeavesNothingOpen) {
 
 // ---- Cross-check with the PCX files of standard image tools -------------------------------
 
-std::string find_tool(const std::vector<std::string> &candidates) {
-  for (const std::string &c : candidates)
-    if (access(c.c_str(), X_OK) == 0) return c;
-  return "";
-}
-
-Bytes read_file(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// The pixel bytes of a binary PPM (P6, maximum 255).
-Bytes ppm_pixels(const Bytes &ppm) {
-  int fields = 0;
-  size_t k = 2;
-  while (fields < 3 && k < ppm.size()) {
-    while (k < ppm.size() && isspace(ppm[k])) ++k;
-    while (k < ppm.size() && !isspace(ppm[k])) ++k;
-    ++fields;
-  }
-  return Bytes(ppm.begin() + static_cast<long>(k + 1), ppm.end());
-}
 
 class PcxToolTest : public PcxTest {
  protected:
