@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/setup.sh --test
 
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELKARAN_FUZZ=ON > /dev/null
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELKARAN_FUZZ=ON -DVELKARAN_BENCH=ON > /dev/null
 cmake --build build/release
 ctest --test-dir build/release --output-on-failure -j2
 
