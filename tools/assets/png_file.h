@@ -1,4 +1,5 @@
-// Writing indexed pictures as PNG files, for looking at what the builder made.
+// Writing indexed pictures as PNG files (palette PNGs, through the platform's writer), for
+// looking at what the builder made.
 #pragma once
 
 #include <string>
