@@ -67,17 +67,17 @@ class Runs {
     return runs;
   }
   // Starts the run in the background unless it has been started already.
-  void Start(const RunSpec& spec) {
+  void Start(const RunSpec& plan) {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (runs_.count(spec.name)) return;
-    runs_[spec.name] = std::async(std::launch::async, [spec] { return RunGame(kGame, kWork, spec); }).share();
+    if (runs_.count(plan.name)) return;
+    runs_[plan.name] = std::async(std::launch::async, [plan] { return RunGame(kGame, kWork, plan); }).share();
   }
-  const GameRun& Wait(const RunSpec& spec) {
-    Start(spec);
+  const GameRun& Wait(const RunSpec& plan) {
+    Start(plan);
     std::shared_future<GameRun> run;
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      run = runs_[spec.name];
+      run = runs_[plan.name];
     }
     return run.get();
   }
@@ -1006,9 +1006,9 @@ RunSpec PieceCountSpec() {
   script.Key(40, "q");
   script.Key(80, "x");
   script.Key(100, "Escape");
-  RunSpec spec = BrokenSpec(c.name, Changed(c));
-  spec.script = script.str();
-  return spec;
+  RunSpec plan = BrokenSpec(c.name, Changed(c));
+  plan.script = script.str();
+  return plan;
 }
 
 // The flat pieces' stored count is not what the loader reads: it always takes eight images, so
@@ -1036,7 +1036,7 @@ class StartRuns : public ::testing::Environment {
     for (const ComputerGame& g : kComputerGames) specs.push_back(ComputerGameSpec(g));
     for (const StartCase& c : kStartCases) specs.push_back(StartSpec(c));
     for (const BrokenArchive& c : kBrokenArchives) specs.push_back(BrokenSpec(c.name, Changed(c)));
-    for (const RunSpec& spec : specs) Runs::Get().Start(spec);
+    for (const RunSpec& plan : specs) Runs::Get().Start(plan);
   }
 };
 ::testing::Environment* const start_runs = ::testing::AddGlobalTestEnvironment(new StartRuns);

@@ -467,24 +467,24 @@ inline int LastScriptFrame(const std::string& script) {
   return last;
 }
 
-// Runs the game headless in `work`/`spec.name`. A game that goes wrong may wait for input the
+// Runs the game headless in `work`/`plan.name`. A game that goes wrong may wait for input the
 // script never gives, or keep drawing a result: the run is cut off a little after the script
 // ends (--frame-limit, exit status 4) rather than after the host's long default.
-inline GameRun RunGame(const std::string& program, const std::string& work, const RunSpec& spec) {
-  std::string dir = work + "/" + spec.name;
+inline GameRun RunGame(const std::string& program, const std::string& work, const RunSpec& plan) {
+  std::string dir = work + "/" + plan.name;
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir + "/frames");
-  e2e::WriteAll(dir + "/script.txt", spec.script);
-  std::string cwd = spec.cwd;
-  if (spec.archive) {
+  e2e::WriteAll(dir + "/script.txt", plan.script);
+  std::string cwd = plan.cwd;
+  if (plan.archive) {
     cwd = dir;
-    if (!spec.archive->empty())
-      e2e::WriteAll(dir + "/velkaran.dat", std::string(spec.archive->begin(), spec.archive->end()));
+    if (!plan.archive->empty())
+      e2e::WriteAll(dir + "/velkaran.dat", std::string(plan.archive->begin(), plan.archive->end()));
   }
   std::vector<std::string> args = {program, "--headless", "--script=" + dir + "/script.txt",
                                    "--frames=" + dir + "/frames",
-                                   "--frame-limit=" + std::to_string(LastScriptFrame(spec.script) + 300)};
-  args.insert(args.end(), spec.args.begin(), spec.args.end());
+                                   "--frame-limit=" + std::to_string(LastScriptFrame(plan.script) + 300)};
+  args.insert(args.end(), plan.args.begin(), plan.args.end());
   return GameRun(dir, e2e::Run(args, dir, 60, cwd));
 }
 

@@ -77,7 +77,7 @@ class PcxTest : public ArchiveTest {
 
 struct DecodeCase {
   const char *what;
-  PcxSpec spec;
+  PcxSpec picture;
   Bytes encoded;
   Rows rows;
 };
@@ -97,7 +97,7 @@ TEST_F(PcxTest, DecodesRunsLiteralsAndPadding) {
        {10, 20, 13, 21, 4}, {0xC4, 0x01, 0xC4, 0x02}, {{1, 1, 1, 1}, {2, 2, 2, 2}}},
       {"several planes only lengthen the line", {0, 0, 3, 0, 3, 2}, {0x01, 0x02, 0x03, 0x04, 0xC2, 0x09}, {{1, 2, 3, 4}}},
   };
-  for (const DecodeCase &c : cases) EXPECT_EQ(show(decode(pcx_bytes(c.spec, c.encoded))), show(planar(c.rows))) << c.what;
+  for (const DecodeCase &c : cases) EXPECT_EQ(show(decode(pcx_bytes(c.picture, c.encoded))), show(planar(c.rows))) << c.what;
 }
 
 TEST_F(PcxTest, LaysTheResultOutInPlaneBlocks) {
@@ -150,7 +150,7 @@ TEST_F(PcxTest, ConvertsUpTo252By255AndRefusesLarger) {
 TEST_F(PcxTest, RefusesPicturesWithoutPixelsOrWithLinesShorterThanARow) {
   const struct {
     const char *what;
-    PcxSpec spec;
+    PcxSpec picture;
   } cases[] = {
       {"xmax below xmin", {5, 0, 4, 0, 4}},
       {"xmax far below xmin", {0, 0, -8, 0, 4}},
@@ -159,7 +159,7 @@ TEST_F(PcxTest, RefusesPicturesWithoutPixelsOrWithLinesShorterThanARow) {
       {"no planes", {0, 0, 3, 0, 4, 0}},
       {"negative bytes per line", {0, 0, 3, 0, -4}},
   };
-  for (const auto &c : cases) EXPECT_TRUE(decode(pcx_bytes(c.spec, Bytes(64, 0xC1))).empty()) << c.what;
+  for (const auto &c : cases) EXPECT_TRUE(decode(pcx_bytes(c.picture, Bytes(64, 0xC1))).empty()) << c.what;
 }
 
 TEST_F(PcxTest, ATruncatedPictureFailsAndLeavesNothingOpen) {

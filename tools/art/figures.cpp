@@ -23,8 +23,8 @@ Rgb cylinder_shade(Rgb base, double u, Rgb specular, double shine = 18) {
   u = std::clamp(u, -1.0, 1.0);
   double nz = std::sqrt(1 - u * u);
   double diffuse = std::max(0.0, -0.6 * u + 0.8 * nz);
-  double spec = std::pow(std::max(0.0, -0.35 * u + 0.94 * nz), shine);
-  return base * (0.3 + 0.8 * diffuse) + specular * spec;
+  double gloss = std::pow(std::max(0.0, -0.35 * u + 0.94 * nz), shine);
+  return base * (0.3 + 0.8 * diffuse) + specular * gloss;
 }
 
 Shader metal(Rgb base, double cx, double half_width) {

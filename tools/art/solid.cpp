@@ -16,8 +16,8 @@ Rgb lit(const Hit &hit, Rgb base, Rgb specular, double shininess, double ambient
   Vec3 l = light_direction();
   double diffuse = std::max(0.0, dot(hit.normal, l));
   Vec3 half = normalize(l + hit.view);
-  double spec = std::pow(std::max(0.0, dot(hit.normal, half)), shininess);
-  return base * (ambient + 0.78 * diffuse) + specular * spec;
+  double gloss = std::pow(std::max(0.0, dot(hit.normal, half)), shininess);
+  return base * (ambient + 0.78 * diffuse) + specular * gloss;
 }
 
 static Vec3 gradient(const Scene &scene, Vec3 p) {
