@@ -5,9 +5,6 @@
 #include "rules/rules.h"
 #include "screens/DRAW.h"
 
-// Pointer images of the game: 402 bytes apiece in mousepic.
-static const int POINTER_IMAGE = 402;
-
 // A side that cannot move has lost if the other side still can; otherwise nobody has won.
 static int resultwhenblocked(GameTreeNode &node, const Board &theboard, int blocked, int winnerifother) {
   int other = blocked == 1 ? 0 : 1;
@@ -18,10 +15,10 @@ static int resultwhenblocked(GameTreeNode &node, const Board &theboard, int bloc
 // the side had no move.
 static int playturn(Board &theboard, int color, int kind, GameTree &tree, GameTreeNode &node, int boardmode) {
   if (kind == 1) {
-    mousepointer = mousepic + 2 * POINTER_IMAGE;
+    mousepointer = pointerimage(POINTER_BUSY);
     theboard.Draw(boardmode, 2);
     if (tree.SelectNextMove(theboard, color) == -1) return -1;
-    mousepointer = mousepic;
+    mousepointer = pointerimage(POINTER_NORMAL);
     return 0;
   }
   if (node.GenerateMoves(theboard, color) == 0) return -1;
@@ -57,7 +54,7 @@ int Drive(Board theboard, int red, int black, int boardmode, int reddiff, int bl
     theboard.Draw(boardmode, 2);
   }
 
-  mousepointer = mousepic;
+  mousepointer = pointerimage(POINTER_NORMAL);
   while (!kbhit()) theboard.Draw(boardmode, winner);
   while (kbhit()) getch();
   return winner;

@@ -9,8 +9,6 @@
 // The buttons as the mouse handler reported them last; 1 is the left button alone.
 VolatileShortRef MouseButtonRef(MouseButtonStatus);
 
-static const int POINTER_IMAGE = 402;
-
 Board GetUserInput(Board theboard, int color, int boardmode) {
   int from = -1;
   GameTreeNode node;
@@ -28,12 +26,12 @@ Board GetUserInput(Board theboard, int color, int boardmode) {
         theboard.GetPosition(s, filled, owner, type);
         if (s == from) {
           from = -1;
-          mousepointer = mousepic;
+          mousepointer = pointerimage(POINTER_NORMAL);
         } else if (from == -1 && filled == 1 && owner == (unsigned long)color) {
           from = s;
-          mousepointer = mousepic + POINTER_IMAGE;
+          mousepointer = pointerimage(POINTER_HOLDING);
         } else if (from != -1 && filled == 0) {
-          mousepointer = mousepic;
+          mousepointer = pointerimage(POINTER_NORMAL);
           if (node.OkMove(theboard, color, from, s) == 0) break;
           from = -1;
         }

@@ -165,12 +165,14 @@ void setupgraphics() {
 
   for (const SpriteMember &member : spritemembers) {
     loadsprites(member);
-    if (member.buffer == &mousepic) mousepointer = mousepic;
+    if (member.buffer == &mousepic) mousepointer = pointerimage(POINTER_NORMAL);
   }
 
   background = loadpicture("forgame1.pcx");
   background3d = loadpicture("forgame6.pcx");
 }
+
+unsigned char *pointerimage(int image) { return mousepic + image * SMALL_IMAGE; }
 
 void deinitgraphics() {
   x_mouse_remove();

@@ -6,8 +6,10 @@ extern unsigned char *titlepal, *pal, *pal3d;
 extern unsigned char *titleback, *titlestuff, *checkerpeices, *checkerpeices3d, *realdeal;
 extern unsigned char *mousepic, *mousebox;
 extern unsigned char *background, *background3d;
-// The game pointer's current image: mousepic + 0, + 402 (holding a piece) or + 804 (busy).
+// The game pointer's current image: one of the 20 x 20 images of mousepic, 402 bytes apiece.
 extern unsigned char *mousepointer;
+enum { POINTER_NORMAL = 0, POINTER_HOLDING = 1, POINTER_BUSY = 2 };
+unsigned char *pointerimage(int image);
 
 // The bouncing result figure: ground position, height, rising flag, ground movement per frame.
 extern int checkx, checky, checkz, checkup, checkdirx, checkdiry;
