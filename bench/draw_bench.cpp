@@ -35,7 +35,8 @@ std::vector<unsigned char> Sprite() {
   for (int r = 0; r < 40; ++r) {
     for (int j = 0; j < 40; ++j) {
       int dx = j - 20, dy = r - 20;
-      pbm[2 + (j % 4) * 400 + r * 10 + j / 4] = dx * dx + dy * dy < 400 ? static_cast<unsigned char>(1 + (j + r) % 200) : 0;
+      pbm[2 + (j % 4) * 400 + r * 10 + j / 4] =
+          dx * dx + dy * dy < 400 ? static_cast<unsigned char>(1 + (j + r) % 200) : 0;
     }
   }
   return pbm;

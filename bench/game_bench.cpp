@@ -35,9 +35,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double SecondsSince(Clock::time_point start) {
-  return std::chrono::duration<double>(Clock::now() - start).count();
-}
+double SecondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 // The game's folder, for the program and for setupgraphics in this process.
 const bool in_game_folder = chdir(GAME_DIR) == 0;
@@ -86,7 +84,12 @@ void BM_BoardDraw(benchmark::State& state) {
       benchmark::Counter(double(screen.machine.frame() - first_frame), benchmark::Counter::kAvgIterations);
   state.counters["draws_per_cpu_second"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_BoardDraw)->ArgNames({"style", "winner"})->Args({0, 2})->Args({1, 2})->Args({0, 0})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BoardDraw)
+    ->ArgNames({"style", "winner"})
+    ->Args({0, 2})
+    ->Args({1, 2})
+    ->Args({0, 0})
+    ->Unit(benchmark::kMicrosecond);
 
 // A frame as a host shows it: drawn, then scanned out of the adapter into an indexed picture.
 void BM_BoardDrawAndScanOut(benchmark::State& state) {
@@ -156,8 +159,8 @@ void BM_StartupHeadless(benchmark::State& state) {
   std::string script = WriteScript("escape", "at 3 key Escape\n");
   for (auto _ : state) {
     auto start = Clock::now();
-    pid_t game = usage ? bench::Spawn({"./velkaran", "?"})
-                       : bench::Spawn({"./velkaran", "--headless", "--script=" + script});
+    pid_t game =
+        usage ? bench::Spawn({"./velkaran", "?"}) : bench::Spawn({"./velkaran", "--headless", "--script=" + script});
     bench::Ending ending = bench::WaitFor(game);
     if (ending.status != 0) {
       state.SkipWithError("the program did not end with status 0");
@@ -167,7 +170,13 @@ void BM_StartupHeadless(benchmark::State& state) {
   }
   std::remove(script.c_str());
 }
-BENCHMARK(BM_StartupHeadless)->ArgName("usage")->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_StartupHeadless)
+    ->ArgName("usage")
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1.0);
 
 #ifdef GAME_BENCH_X11
 
@@ -240,7 +249,8 @@ class Watcher {
 std::vector<std::vector<uint32_t>> TitlePatches() {
   std::string dir = "/tmp/velkaran_bench_title." + std::to_string(getpid());
   std::string script = WriteScript("title", "at 5 key Escape\n");
-  bench::WaitFor(bench::Spawn({"./velkaran", "--headless", "--script=" + script, "--frames=" + dir, "--frame-select=3-4"}));
+  bench::WaitFor(
+      bench::Spawn({"./velkaran", "--headless", "--script=" + script, "--frames=" + dir, "--frame-select=3-4"}));
   std::vector<std::vector<uint32_t>> patches;
   for (const char* frame : {"/frame-000003.png", "/frame-000004.png"}) {
     std::string error;

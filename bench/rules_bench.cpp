@@ -21,15 +21,13 @@ namespace {
 
 constexpr int kBlack = 0;
 
-double ThreadSeconds()
-{
+double ThreadSeconds() {
   timespec ts;
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
   return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
 }
 
-void PerftGame(benchmark::State &state)
-{
+void PerftGame(benchmark::State& state) {
   const int depth = int(state.range(0));
   std::vector<GameTreeNode> nodes(depth);
   const Board opening(start);
@@ -44,8 +42,7 @@ void PerftGame(benchmark::State &state)
 }
 BENCHMARK(PerftGame)->Arg(10)->Unit(benchmark::kMillisecond);
 
-void PerftPlain(benchmark::State &state)
-{
+void PerftPlain(benchmark::State& state) {
   const int depth = int(state.range(0));
   const reference::Grid opening = reference::OpeningGrid();
   uint64_t positions = 0;
@@ -60,8 +57,7 @@ void PerftPlain(benchmark::State &state)
 BENCHMARK(PerftPlain)->Arg(10)->Unit(benchmark::kMillisecond);
 
 // Both generators on the same tree in each iteration, each timed on the thread's CPU clock.
-void PerftGameOverPlain(benchmark::State &state)
-{
+void PerftGameOverPlain(benchmark::State& state) {
   const int depth = int(state.range(0));
   std::vector<GameTreeNode> nodes(depth);
   const Board opening(start);
@@ -81,8 +77,7 @@ void PerftGameOverPlain(benchmark::State &state)
 }
 BENCHMARK(PerftGameOverPlain)->Arg(9)->Unit(benchmark::kMillisecond);
 
-void SearchMiddleGame(benchmark::State &state)
-{
+void SearchMiddleGame(benchmark::State& state) {
   const int depth = int(state.range(0));
   static const std::vector<reference::Position> positions = reference::MiddleGamePositions(60);
   GameTree tree(depth);
@@ -90,7 +85,7 @@ void SearchMiddleGame(benchmark::State &state)
   double seconds = 0;
   for (auto _ : state) {
     double t0 = ThreadSeconds();
-    for (const reference::Position &p : positions) {
+    for (const reference::Position& p : positions) {
       Board board = p.board;
       tree.SelectNextMove(board, p.side);
       benchmark::DoNotOptimize(board);

@@ -31,9 +31,9 @@ int SceneFrames = 360;  // 0: scenes wait for a key or a click
 constexpr int BLACK = 0, BLUE = 1, GREEN = 2, CYAN = 3, RED = 4, MAGENTA = 5, BROWN = 6, LIGHTGREY = 7;
 constexpr int DARKGREY = 8, LIGHTBLUE = 9, LIGHTGREEN = 10, YELLOW = 14, WHITE = 15;
 constexpr int RAINBOW = 32, RAINBOW_COLOURS = 64;  // 32..95: a hue circle, for rotation
-constexpr int GREYS = 96;                         // 96..127: black to white
-constexpr int SKY = 128;                          // 128..159: deep to pale blue
-constexpr int EARTH = 160;                        // 160..191: dark to light brown
+constexpr int GREYS = 96;                          // 96..127: black to white
+constexpr int SKY = 128;                           // 128..159: deep to pale blue
+constexpr int EARTH = 160;                         // 160..191: dark to light brown
 
 VolatileShortRef MouseButtonRef(MouseButtonStatus);
 
@@ -52,7 +52,7 @@ void SetColour(int colour, int r, int g, int b) {
 // to yellow, to green, to cyan, to blue, to magenta, back to red.
 void MakePalette() {
   static const unsigned char ega[16][3] = {
-      {0, 0, 0},   {0, 0, 42},  {0, 42, 0},  {0, 42, 42},  {42, 0, 0},  {42, 0, 42},  {42, 21, 0},  {42, 42, 42},
+      {0, 0, 0},    {0, 0, 42},   {0, 42, 0},   {0, 42, 42},  {42, 0, 0},   {42, 0, 42},  {42, 21, 0},  {42, 42, 42},
       {21, 21, 21}, {21, 21, 63}, {21, 63, 21}, {21, 63, 63}, {63, 21, 21}, {63, 21, 63}, {63, 63, 21}, {63, 63, 63}};
   for (int c = 0; c < 16; ++c) SetColour(c, ega[c][0], ega[c][1], ega[c][2]);
   for (int i = 0; i < RAINBOW_COLOURS; ++i) {
@@ -340,7 +340,7 @@ void TripleScene() {
   struct Ball {
     int x, y, dx, dy, colour;
   };
-  Ball balls[6] = {{20, 40, 3, 2, RAINBOW}, {200, 60, -2, 3, RAINBOW + 10}, {100, 150, 4, -1, RAINBOW + 20},
+  Ball balls[6] = {{20, 40, 3, 2, RAINBOW},          {200, 60, -2, 3, RAINBOW + 10}, {100, 150, 4, -1, RAINBOW + 20},
                    {260, 180, -3, -2, RAINBOW + 30}, {150, 100, 1, 4, RAINBOW + 40}, {40, 200, 2, -3, RAINBOW + 50}};
   unsigned char grid[16];
   for (int i = 0; i < 16; ++i) grid[i] = static_cast<unsigned char>(i % 4 == 0 || i < 4 ? WHITE : BLACK);
@@ -378,8 +378,8 @@ void SplitScene() {
 
   for (int band = 0; band < 16; ++band) x_rect_fill(0, band * 8, 639, band * 8 + 7, page, SKY + band);
   // Mountains: for each column a ridge line from a few straight segments.
-  const int peaks[][2] = {{0, 120}, {70, 60}, {130, 100}, {200, 40}, {260, 90}, {330, 70}, {400, 110},
-                          {460, 50}, {540, 100}, {600, 80}, {639, 120}};
+  const int peaks[][2] = {{0, 120},   {70, 60},  {130, 100}, {200, 40}, {260, 90}, {330, 70},
+                          {400, 110}, {460, 50}, {540, 100}, {600, 80}, {639, 120}};
   for (size_t i = 0; i + 1 < sizeof peaks / sizeof peaks[0]; ++i) {
     int x0 = peaks[i][0], y0 = peaks[i][1], x1 = peaks[i + 1][0], y1 = peaks[i + 1][1];
     for (int x = x0; x <= x1; ++x) {
@@ -457,7 +457,7 @@ int main(int argc, char* argv[]) {
   MakeProportionalFont();
   x_text_init();
 
-  void (*const scenes[SCENES])() = {TextScene, LineScene, FillScene, CopyScene,
+  void (*const scenes[SCENES])() = {TextScene,    LineScene,   FillScene,  CopyScene,
                                     PaletteScene, TripleScene, SplitScene, CursorScene};
   for (int i = 0; i < SCENES && !leaving; ++i) scenes[i]();
 

@@ -6,14 +6,14 @@
 #include "screens/DRAW.h"
 
 // A side that cannot move has lost if the other side still can; otherwise nobody has won.
-static int resultwhenblocked(GameTreeNode &node, const Board &theboard, int blocked, int winnerifother) {
+static int resultwhenblocked(GameTreeNode& node, const Board& theboard, int blocked, int winnerifother) {
   int other = blocked == 1 ? 0 : 1;
   return node.GenerateMoves(theboard, other) > 0 ? winnerifother : 0;
 }
 
 // One side's move. Returns 0 when it moved (or a person's turn was ended by a key) and -1 when
 // the side had no move.
-static int playturn(Board &theboard, int color, int kind, GameTree &tree, GameTreeNode &node, int boardmode) {
+static int playturn(Board& theboard, int color, int kind, GameTree& tree, GameTreeNode& node, int boardmode) {
   if (kind == 1) {
     mousepointer = pointerimage(POINTER_BUSY);
     theboard.Draw(boardmode, 2);

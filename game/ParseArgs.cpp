@@ -14,10 +14,9 @@ namespace {
 
 // The first argument after the program name whose second character is `letter` in either
 // case, or null. An empty argument has no second character to look at.
-const char *FindOption(int argc, char *argv[], char letter)
-{
+const char* FindOption(int argc, char* argv[], char letter) {
   for (int i = 1; i < argc; i++) {
-    const char *arg = argv[i];
+    const char* arg = argv[i];
     if (arg[0] == '\0') continue;
     if (std::toupper((unsigned char)arg[1]) == letter) return arg;
   }
@@ -26,8 +25,7 @@ const char *FindOption(int argc, char *argv[], char letter)
 
 // Decimal value from the third character on: optional sign, leading digits, 0 when there are
 // none. A value beyond the range of int gives INT_MAX or INT_MIN instead of undefined behaviour.
-int DifficultyValue(const char *digits)
-{
+int DifficultyValue(const char* digits) {
   long value = std::strtol(digits, nullptr, 10);
   if (value > INT_MAX) return INT_MAX;
   if (value < INT_MIN) return INT_MIN;
@@ -36,8 +34,7 @@ int DifficultyValue(const char *digits)
 
 }  // namespace
 
-void ParseArgs(int argc, char *argv[], int &red, int &black, int &diff)
-{
+void ParseArgs(int argc, char* argv[], int& red, int& black, int& diff) {
   if (argc == 2 && std::strcmp(argv[1], "?") == 0) {
     std::cout << "USAGE: Velkaran /d# /r[H/C] /b[H/C]" << std::endl;
     std::cout << "       Where # is difficulty level" << std::endl;
@@ -51,9 +48,9 @@ void ParseArgs(int argc, char *argv[], int &red, int &black, int &diff)
 
   // The option letter is the second character, so the third always exists (it may be the
   // terminator, which means computer for /r and /b and 0 for /d).
-  if (const char *arg = FindOption(argc, argv, 'R')) red = std::toupper((unsigned char)arg[2]) == 'H' ? 0 : 1;
-  if (const char *arg = FindOption(argc, argv, 'B')) black = std::toupper((unsigned char)arg[2]) == 'H' ? 0 : 1;
-  if (const char *arg = FindOption(argc, argv, 'D')) diff = DifficultyValue(arg + 2);
+  if (const char* arg = FindOption(argc, argv, 'R')) red = std::toupper((unsigned char)arg[2]) == 'H' ? 0 : 1;
+  if (const char* arg = FindOption(argc, argv, 'B')) black = std::toupper((unsigned char)arg[2]) == 'H' ? 0 : 1;
+  if (const char* arg = FindOption(argc, argv, 'D')) diff = DifficultyValue(arg + 2);
 
   std::cout << "Red = " << red << std::endl;
   std::cout << "Black = " << black << std::endl;

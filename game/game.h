@@ -9,7 +9,7 @@
 // Reads the command line into the settings and prints them ("Red = ", "Black = ", "Diff = "),
 // or prints the usage text and ends the program with status 0 when the only argument is "?".
 // Defaults: red computer, black person, difficulty 2.
-void ParseArgs(int argc, char *argv[], int &red, int &black, int &diff);
+void ParseArgs(int argc, char* argv[], int& red, int& black, int& diff);
 
 class Board;
 

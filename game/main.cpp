@@ -11,7 +11,7 @@
 static const int choicedepth[5] = {0, 1, 2, 4, 6};
 
 // Title choice -> player kind, setting the difficulty of a computer side.
-static void choicetokind(int &side, int &difficulty) {
+static void choicetokind(int& side, int& difficulty) {
   if (side > 0) {
     difficulty = choicedepth[side];
     side = 1;
@@ -19,21 +19,20 @@ static void choicetokind(int &side, int &difficulty) {
 }
 
 // Player kind -> title choice, so the next title screen shows what the last one did.
-static void kindtochoice(int &side, int difficulty) {
+static void kindtochoice(int& side, int difficulty) {
   if (side != 1) return;
   for (int choice = 1; choice <= 4; choice++) {
     if (choicedepth[choice] == difficulty) side = choice;
   }
 }
 
-int main(int argc, char *argv[])
-{
+int main(int argc, char* argv[]) {
   Board theboard(start);  // the opening position every game starts from
   int red, black;         // player kinds in a game, title choices on the title screen
   int reddiff = 0;        // difficulties: search depths of the computer players
   int blackdiff = 0;
-  int boardmode = 0;      // 0 flat board, 1 three-dimensional
-  int exitcode = 0;       // set by the title screen: 1 leaves the program
+  int boardmode = 0;  // 0 flat board, 1 three-dimensional
+  int exitcode = 0;   // set by the title screen: 1 leaves the program
   int winner;
 
   ParseArgs(argc, argv, red, black, reddiff);

@@ -86,8 +86,8 @@ void x_line(xScreenCoord_t x0, xScreenCoord_t y0, xScreenCoord_t x1, xScreenCoor
   Slope slope = dy <= (dx >> 2) ? Slope::Shallow : dy <= dx ? Slope::Middle : Slope::Steep;
   // The rise per byte column (four pixels). A steep line spreads its dy + 1 lines over its
   // dx + 1 columns, so every column gets a whole run.
-  uint32_t step = slope == Slope::Steep ? (uint32_t(dy + 1) << 18) / uint32_t(dx + 1)
-                                        : (uint32_t(dy) << 18) / uint32_t(dx);
+  uint32_t step =
+      slope == Slope::Steep ? (uint32_t(dy + 1) << 18) / uint32_t(dx + 1) : (uint32_t(dy) << 18) / uint32_t(dx);
   auto pass = slope == Slope::Shallow ? internal_xmajor : slope == Slope::Middle ? internal_middle : internal_ymajor;
 
   VgaPtr start = pbVGABuffer + pageOffset + y0 * ScrnLogicalByteWidth + (x0 >> 2);

@@ -7,8 +7,8 @@ namespace {
 // (x + k) mod 4, and the blocks whose plane number wrapped past 3 start one byte (four pixels)
 // further right. `select` programs the plane, `row` moves one row of one block.
 template <typename Select, typename Row>
-void ForEachPlaneBlock(xScreenCoord_t x, xScreenCoord_t y, xPageHandle_t pageOffset, int planeWidth,
-                       int height, Select select, Row row) {
+void ForEachPlaneBlock(xScreenCoord_t x, xScreenCoord_t y, xPageHandle_t pageOffset, int planeWidth, int height,
+                       Select select, Row row) {
   VgaPtr start = pbVGABuffer + pageOffset + y * ScrnLogicalByteWidth + (x >> 2);
   int plane = x & 3;
   int shift = 0;

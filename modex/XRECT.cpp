@@ -91,7 +91,9 @@ void PatternFill(xScreenCoord_t x0, xScreenCoord_t y0, xScreenCoord_t x1, xScree
   // With Bit Mask 0 every write stores the latches: reading a pattern row before each line
   // paints that row's four pixels into every byte column the line writes.
   outpw(GC_INDEX, GC_BIT_MASK | 0x00 << 8);
-  auto loadRow = [](int line) { static_cast<void>(static_cast<unsigned char>(pbVGABuffer[PATTERN_OFFSET + (line & 3)])); };
+  auto loadRow = [](int line) {
+    static_cast<void>(static_cast<unsigned char>(pbVGABuffer[PATTERN_OFFSET + (line & 3)]));
+  };
   FillByteColumns(
       x0, y0, x1, y1, pageOffset,
       [&](VgaPtr p, int line) {

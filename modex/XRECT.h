@@ -13,8 +13,8 @@ extern const unsigned char abLeftClipPlaneMask[4];
 // The first n planes of a byte column (n = 1..3); index 0 is the whole column.
 extern const unsigned char abRightClipPlaneMask[4];
 
-void x_rect_fill(xScreenCoord_t x0, xScreenCoord_t y0, xScreenCoord_t x1, xScreenCoord_t y1,
-                 xPageHandle_t pageOffset, xColor_t color);
+void x_rect_fill(xScreenCoord_t x0, xScreenCoord_t y0, xScreenCoord_t x1, xScreenCoord_t y1, xPageHandle_t pageOffset,
+                 xColor_t color);
 // As x_rect_fill, within LeftClip..RightClip and TopClip..BottomClip (bounds included).
 void x_rect_fill_clipped(xScreenCoord_t x0, xScreenCoord_t y0, xScreenCoord_t x1, xScreenCoord_t y1,
                          xPageHandle_t pageOffset, xColor_t color);
@@ -23,14 +23,13 @@ void x_rect_fill_clipped(xScreenCoord_t x0, xScreenCoord_t y0, xScreenCoord_t x1
 // pixels long) to (destX, destY) of the page at dstPage (lines dstWidth pixels long). Whole
 // byte columns move: destX mod 4 should equal x0 mod 4. Writes Map Mask through the Sequencer
 // data port only, relying on its index selecting Map Mask.
-void x_cp_vid_rect(xScreenCoord_t x0, xScreenCoord_t y0, xScreenCoord_t x1, xScreenCoord_t y1,
-                   xScreenCoord_t destX, xScreenCoord_t destY, xPageHandle_t srcPage, xPageHandle_t dstPage,
-                   int srcWidth, int dstWidth);
+void x_cp_vid_rect(xScreenCoord_t x0, xScreenCoord_t y0, xScreenCoord_t x1, xScreenCoord_t y1, xScreenCoord_t destX,
+                   xScreenCoord_t destY, xPageHandle_t srcPage, xPageHandle_t dstPage, int srcWidth, int dstWidth);
 // Moves the byte columns x0 / 4 up to (x1 + 3) / 4 of lines y0 up to y1 to byte column
 // destX / 4, line destY of the same page; overlapping moves come out as if copied through a
 // separate buffer. Does nothing at all when (destX, destY) = (x0, y0).
-void x_shift_rect(xScreenCoord_t x0, xScreenCoord_t y0, xScreenCoord_t x1, xScreenCoord_t y1,
-                  xScreenCoord_t destX, xScreenCoord_t destY, xPageHandle_t pageOffset);
+void x_shift_rect(xScreenCoord_t x0, xScreenCoord_t y0, xScreenCoord_t x1, xScreenCoord_t y1, xScreenCoord_t destX,
+                  xScreenCoord_t destY, xPageHandle_t pageOffset);
 
 // Fills with a pattern of 4 x 4 pixels (byte 4r + k: pixel k of row r). Line y of the page
 // takes pattern row y mod 4 and pixel x pattern pixel x mod 4, so neighbouring fills join

@@ -69,8 +69,7 @@ void x_set_font(int font) {
       CharWidth = UserCharWidth;
       FirstChar = UserFirstChar;
       break;
-    default:
-      break;
+    default: break;
   }
 }
 

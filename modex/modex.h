@@ -42,8 +42,8 @@ constexpr unsigned short ATTRIB_CTRL_READ = 0x3C1;
 constexpr unsigned short DAC_READ_INDEX = 0x3C7;
 constexpr unsigned short DAC_WRITE_INDEX = 0x3C8;
 constexpr unsigned short DAC_DATA = 0x3C9;
-constexpr unsigned char VSYNC_MASK = 0x08;      // Input Status 1: vertical retrace
-constexpr unsigned char DE_MASK = 0x01;         // Input Status 1: display disabled (blanking)
+constexpr unsigned char VSYNC_MASK = 0x08;  // Input Status 1: vertical retrace
+constexpr unsigned char DE_MASK = 0x01;     // Input Status 1: display disabled (blanking)
 
 // ---- Layer state (written by xmain) -------------------------------------------------------
 extern unsigned char InGraphics;

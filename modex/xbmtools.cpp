@@ -40,6 +40,7 @@ int x_pbm_to_bm(char* pbm, char* bm) {
   if (planeWidth * 4 > 255) return 1;
   dest[0] = static_cast<unsigned char>(planeWidth * 4);
   dest[1] = static_cast<unsigned char>(height);
-  ForEachPlanarByte(planeWidth * 4, planeWidth, height, [&](int planar, int linear) { dest[2 + linear] = source[2 + planar]; });
+  ForEachPlanarByte(planeWidth * 4, planeWidth, height,
+                    [&](int planar, int linear) { dest[2 + linear] = source[2 + planar]; });
   return 0;
 }

@@ -4,8 +4,8 @@
 #include "modex/modex.h"
 
 // The fourteen unchained modes, in the order of apSetupTable.
-extern const XSetup_t X320Y200, X320Y240, X360Y200, X360Y240, X376Y282, X320Y400, X320Y480,
-    X360Y400, X360Y480, X360Y360, X376Y308, X376Y564, X256Y200, X256Y240;
+extern const XSetup_t X320Y200, X320Y240, X360Y200, X360Y240, X376Y282, X320Y400, X320Y480, X360Y400, X360Y480,
+    X360Y360, X376Y308, X376Y564, X256Y200, X256Y240;
 
 // Switches to mode `mode` (0-13) with a drawing surface `logicalWidth` pixels wide.
 // Returns 0, or -1 for a mode number outside the table (the adapter is then left alone).

@@ -87,7 +87,11 @@ class VgaPtr {
   VgaPtr& operator+=(long n) { return *this = *this + n; }
   VgaPtr& operator-=(long n) { return *this = *this - n; }
   VgaPtr& operator++() { return *this += 1; }
-  VgaPtr operator++(int) { VgaPtr old = *this; *this += 1; return old; }
+  VgaPtr operator++(int) {
+    VgaPtr old = *this;
+    *this += 1;
+    return old;
+  }
   VgaPtr& operator--() { return *this -= 1; }
   constexpr bool operator==(VgaPtr other) const { return offset_ == other.offset_; }
   constexpr bool operator!=(VgaPtr other) const { return offset_ != other.offset_; }

@@ -18,10 +18,10 @@ constexpr uint64_t DEFAULT_FRAME_LIMIT = 252'000;
 constexpr uint64_t IDLE_FRAMES_AFTER_SCRIPT = 3'600;
 
 // Exit statuses of the hosts themselves.
-constexpr int EXIT_HOST_USAGE = 2;       // a bad host option or script
-constexpr int EXIT_INPUT_SPENT = 3;      // the script is spent and the program waits for input
-constexpr int EXIT_FRAME_LIMIT = 4;      // --frame-limit passed
-constexpr int EXIT_NO_DISPLAY = 255;     // no window can be opened
+constexpr int EXIT_HOST_USAGE = 2;    // a bad host option or script
+constexpr int EXIT_INPUT_SPENT = 3;   // the script is spent and the program waits for input
+constexpr int EXIT_FRAME_LIMIT = 4;   // --frame-limit passed
+constexpr int EXIT_NO_DISPLAY = 255;  // no window can be opened
 
 struct HostOptions {
   bool headless = false;

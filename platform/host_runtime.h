@@ -14,7 +14,7 @@ namespace pc {
 using ProgramMain = int (*)(int argc, char** argv);
 // Makes the window host; nothing (with `error` set) when none can be made.
 using WindowHostFactory = std::unique_ptr<Host> (*)(const HostOptions& options, const std::string& program,
-                                                   std::string& error);
+                                                    std::string& error);
 
 // `window` is null in a build without the window host; such a build runs headless only.
 int run_dos_program(int argc, char** argv, ProgramMain program, WindowHostFactory window);

@@ -19,9 +19,7 @@ constexpr Nanos NANOS_PER_SECOND = 1'000'000'000;
 void InputFeeder::apply(Machine& machine, const ScriptEvent& event, int width, int height) {
   Nanos when = machine.frame_start();
   switch (event.action) {
-    case ScriptAction::Move:
-      machine.mouse().queue_position(when, event.x, event.y, width, height);
-      break;
+    case ScriptAction::Move: machine.mouse().queue_position(when, event.x, event.y, width, height); break;
     case ScriptAction::Press:
     case ScriptAction::Release: {
       int bit = 1 << event.button;
@@ -30,11 +28,8 @@ void InputFeeder::apply(Machine& machine, const ScriptEvent& event, int width, i
       buttons_ = buttons;
       break;
     }
-    case ScriptAction::Key:
-      machine.keyboard().queue(when, event.key);
-      break;
-    case ScriptAction::Close:
-      break;  // the host ends the program
+    case ScriptAction::Key: machine.keyboard().queue(when, event.key); break;
+    case ScriptAction::Close: break;  // the host ends the program
   }
 }
 

@@ -159,15 +159,12 @@ uint8_t Machine::in(uint16_t port) {
 // Whether a write to `data_port` (with the index registers as they stand) can move the beam.
 bool Machine::affects_timing(uint16_t data_port) const {
   switch (data_port) {
-    case port::MISC_OUTPUT_WRITE:
-      return true;
-    case port::SEQUENCER_DATA:
-      return vga_.sequencer_index == reg::SEQ_CLOCKING_MODE;
+    case port::MISC_OUTPUT_WRITE: return true;
+    case port::SEQUENCER_DATA: return vga_.sequencer_index == reg::SEQ_CLOCKING_MODE;
     case port::CRTC_DATA:
       return vga_.crtc_index <= reg::CRTC_V_DISPLAY_END && vga_.crtc_index != reg::CRTC_START_HIGH &&
              vga_.crtc_index != reg::CRTC_START_LOW;
-    default:
-      return false;
+    default: return false;
   }
 }
 

@@ -12,8 +12,7 @@ constexpr int RETRACES_A_PRESS_STAYS_VISIBLE = 2;
 
 // Press and release bits of button b (0 left, 1 right, 2 middle).
 constexpr int PRESS_BIT[3] = {mouse_event::LEFT_PRESSED, mouse_event::RIGHT_PRESSED, mouse_event::MIDDLE_PRESSED};
-constexpr int RELEASE_BIT[3] = {mouse_event::LEFT_RELEASED, mouse_event::RIGHT_RELEASED,
-                                mouse_event::MIDDLE_RELEASED};
+constexpr int RELEASE_BIT[3] = {mouse_event::LEFT_RELEASED, mouse_event::RIGHT_RELEASED, mouse_event::MIDDLE_RELEASED};
 
 }  // namespace
 
@@ -42,12 +41,8 @@ void MouseDriver::call(REGS& regs) {
       regs.x.eax = 0xFFFF;
       regs.x.ebx = BUTTONS;
       break;
-    case 0x01:
-      hide_count_ = std::max(0, hide_count_ - 1);
-      break;
-    case 0x02:
-      ++hide_count_;
-      break;
+    case 0x01: hide_count_ = std::max(0, hide_count_ - 1); break;
+    case 0x02: ++hide_count_; break;
     case 0x03:  // BX buttons, CX horizontal, DX vertical
       regs.x.ebx = static_cast<unsigned>(buttons_);
       regs.x.ecx = static_cast<unsigned>(x_);
@@ -67,8 +62,7 @@ void MouseDriver::call(REGS& regs) {
       mask_ = regs.w.cx;
       handler_ = regs.x.es_edx;
       break;
-    default:
-      break;
+    default: break;
   }
 }
 

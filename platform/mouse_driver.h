@@ -63,7 +63,7 @@ class MouseDriver {
     Nanos when;
     bool is_position;
     int x, y, width, height;  // position events
-    int buttons;               // button events
+    int buttons;              // button events
   };
   // The frame from which `event` may be delivered, given the presses seen so far.
   uint64_t earliest_frame(const Event& event) const;

@@ -25,8 +25,7 @@ std::optional<uint8_t> contract_dac_component(uint8_t v) {
 }  // namespace
 
 bool write_png(const std::string& path, const IndexedFrame& frame, std::string& error) {
-  if (frame.width <= 0 || frame.height <= 0 ||
-      frame.pixels.size() != size_t(frame.width) * size_t(frame.height)) {
+  if (frame.width <= 0 || frame.height <= 0 || frame.pixels.size() != size_t(frame.width) * size_t(frame.height)) {
     error = path + ": the frame has no picture";
     return false;
   }
@@ -49,8 +48,7 @@ bool write_png(const std::string& path, const IndexedFrame& frame, std::string& 
   }
   png_init_io(png, file.get());
   png_set_IHDR(png, info, static_cast<png_uint_32>(frame.width), static_cast<png_uint_32>(frame.height), 8,
-               PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-               PNG_FILTER_TYPE_DEFAULT);
+               PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_color colours[256];
   for (int i = 0; i < 256; ++i) {
     colours[i].red = expand_dac_component(frame.palette[i].r);

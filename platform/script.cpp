@@ -1,10 +1,10 @@
 #include "platform/script.h"
 
+#include <strings.h>
 #include <array>
 #include <cctype>
 #include <charconv>
 #include <cstdio>
-#include <strings.h>
 
 namespace pc {
 
@@ -18,15 +18,13 @@ struct NamedKey {
 // Keys with a name in scripts: the control keys give their ASCII code, the others are extended
 // keys (code 0, then the scan code).
 constexpr NamedKey NAMED_KEYS[] = {
-    {"Escape", {27, 0x01}},   {"Enter", {13, 0x1C}},    {"Backspace", {8, 0x0E}},
-    {"Tab", {9, 0x0F}},       {"Space", {32, 0x39}},    {"F1", {0, 0x3B}},
-    {"F2", {0, 0x3C}},        {"F3", {0, 0x3D}},        {"F4", {0, 0x3E}},
-    {"F5", {0, 0x3F}},        {"F6", {0, 0x40}},        {"F7", {0, 0x41}},
-    {"F8", {0, 0x42}},        {"F9", {0, 0x43}},        {"F10", {0, 0x44}},
-    {"F11", {0, 0x85}},       {"F12", {0, 0x86}},       {"Home", {0, 0x47}},
-    {"Up", {0, 0x48}},        {"PageUp", {0, 0x49}},    {"Left", {0, 0x4B}},
-    {"Right", {0, 0x4D}},     {"End", {0, 0x4F}},       {"Down", {0, 0x50}},
-    {"PageDown", {0, 0x51}},  {"Insert", {0, 0x52}},    {"Delete", {0, 0x53}},
+    {"Escape", {27, 0x01}},  {"Enter", {13, 0x1C}}, {"Backspace", {8, 0x0E}}, {"Tab", {9, 0x0F}},
+    {"Space", {32, 0x39}},   {"F1", {0, 0x3B}},     {"F2", {0, 0x3C}},        {"F3", {0, 0x3D}},
+    {"F4", {0, 0x3E}},       {"F5", {0, 0x3F}},     {"F6", {0, 0x40}},        {"F7", {0, 0x41}},
+    {"F8", {0, 0x42}},       {"F9", {0, 0x43}},     {"F10", {0, 0x44}},       {"F11", {0, 0x85}},
+    {"F12", {0, 0x86}},      {"Home", {0, 0x47}},   {"Up", {0, 0x48}},        {"PageUp", {0, 0x49}},
+    {"Left", {0, 0x4B}},     {"Right", {0, 0x4D}},  {"End", {0, 0x4F}},       {"Down", {0, 0x50}},
+    {"PageDown", {0, 0x51}}, {"Insert", {0, 0x52}}, {"Delete", {0, 0x53}},
 };
 
 constexpr const char* BUTTON_NAMES[] = {"left", "right", "middle"};
@@ -110,7 +108,8 @@ class Parser {
     if (words[0] != "at") return fail("unknown word " + quoted(words[0]) + " (expected at, seed or #)");
     if (words.size() < 3) return fail("expected: at FRAME ACTION");
     auto frame = number(words[1], SCRIPT_MAX_FRAME);
-    if (!frame) return fail(quoted(words[1]) + " is not a frame number (0 to " + std::to_string(SCRIPT_MAX_FRAME) + ")");
+    if (!frame)
+      return fail(quoted(words[1]) + " is not a frame number (0 to " + std::to_string(SCRIPT_MAX_FRAME) + ")");
     if (!script.events.empty() && *frame < script.events.back().frame) {
       return fail("frame " + std::to_string(*frame) + " comes after frame " +
                   std::to_string(script.events.back().frame));
@@ -141,7 +140,9 @@ class Parser {
     } else if (action == "key") {
       if (arguments != 1) return fail("expected: at FRAME key NAME");
       auto key = key_from_name(words[3]);
-      if (!key) return fail("unknown key " + quoted(words[3]) + " (a printable character, or a name such as Escape, Enter, F1, Up)");
+      if (!key)
+        return fail("unknown key " + quoted(words[3]) +
+                    " (a printable character, or a name such as Escape, Enter, F1, Up)");
       event.action = ScriptAction::Key;
       event.key = *key;
     } else if (action == "close") {
@@ -176,8 +177,7 @@ std::optional<Keystroke> key_from_name(std::string_view name) {
     return Keystroke{static_cast<uint8_t>(name[0]), 0};
   }
   for (const NamedKey& k : NAMED_KEYS) {
-    if (name.size() == std::char_traits<char>::length(k.name) &&
-        strncasecmp(name.data(), k.name, name.size()) == 0) {
+    if (name.size() == std::char_traits<char>::length(k.name) && strncasecmp(name.data(), k.name, name.size()) == 0) {
       return k.key;
     }
   }
@@ -198,19 +198,15 @@ std::string format_seed(int64_t seed) { return "seed " + std::to_string(seed); }
 std::string format_event(const ScriptEvent& event) {
   std::string line = "at " + std::to_string(event.frame) + " ";
   switch (event.action) {
-    case ScriptAction::Move:
-      return line + "move " + std::to_string(event.x) + " " + std::to_string(event.y);
-    case ScriptAction::Press:
-      return line + "press " + BUTTON_NAMES[event.button];
-    case ScriptAction::Release:
-      return line + "release " + BUTTON_NAMES[event.button];
+    case ScriptAction::Move: return line + "move " + std::to_string(event.x) + " " + std::to_string(event.y);
+    case ScriptAction::Press: return line + "press " + BUTTON_NAMES[event.button];
+    case ScriptAction::Release: return line + "release " + BUTTON_NAMES[event.button];
     case ScriptAction::Key:
       if (auto name = key_name(event.key)) return line + "key " + *name;
       // Not produced by the hosts; kept as a note rather than a line that means another key.
       return "# " + line + "key with no name: code " + std::to_string(event.key.ascii) + ", scan " +
              std::to_string(event.key.scan);
-    case ScriptAction::Close:
-      return line + "close";
+    case ScriptAction::Close: return line + "close";
   }
   return line;
 }

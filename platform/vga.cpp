@@ -69,59 +69,38 @@ VgaAdapter::VgaAdapter() {
 
 uint8_t VgaAdapter::read_port(uint16_t p, Nanos now) {
   switch (p) {
-    case port::ATTRIBUTE:
-      return attribute_index;
+    case port::ATTRIBUTE: return attribute_index;
     case port::ATTRIBUTE_READ: {
       unsigned index = attribute_index & 0x1Fu;
       return index < ATTRIBUTE_REGISTERS ? attribute[index] : 0xFF;
     }
-    case port::SEQUENCER_INDEX:
-      return sequencer_index;
-    case port::SEQUENCER_DATA:
-      return sequencer_index < sequencer.size() ? sequencer[sequencer_index] : 0xFF;
-    case port::DAC_PEL_MASK:
-      return dac_pel_mask;
-    case port::DAC_READ_INDEX:
-      return dac_last_was_read ? 0x03 : 0x00;
-    case port::DAC_WRITE_INDEX:
-      return dac_write_index;
-    case port::DAC_DATA:
-      return read_dac_data();
-    case port::MISC_OUTPUT_READ:
-      return misc_output;
-    case port::GRAPHICS_INDEX:
-      return graphics_index;
-    case port::GRAPHICS_DATA:
-      return graphics_index < graphics.size() ? graphics[graphics_index] : 0xFF;
-    case port::CRTC_INDEX:
-      return crtc_index;
-    case port::CRTC_DATA:
-      return crtc_index < CRTC_REGISTERS ? crtc[crtc_index] : 0xFF;
+    case port::SEQUENCER_INDEX: return sequencer_index;
+    case port::SEQUENCER_DATA: return sequencer_index < sequencer.size() ? sequencer[sequencer_index] : 0xFF;
+    case port::DAC_PEL_MASK: return dac_pel_mask;
+    case port::DAC_READ_INDEX: return dac_last_was_read ? 0x03 : 0x00;
+    case port::DAC_WRITE_INDEX: return dac_write_index;
+    case port::DAC_DATA: return read_dac_data();
+    case port::MISC_OUTPUT_READ: return misc_output;
+    case port::GRAPHICS_INDEX: return graphics_index;
+    case port::GRAPHICS_DATA: return graphics_index < graphics.size() ? graphics[graphics_index] : 0xFF;
+    case port::CRTC_INDEX: return crtc_index;
+    case port::CRTC_DATA: return crtc_index < CRTC_REGISTERS ? crtc[crtc_index] : 0xFF;
     case port::INPUT_STATUS_1:
       attribute_expects_data = false;  // the read resets the attribute flip-flop to "index"
       return input_status(now);
-    default:
-      return 0xFF;
+    default: return 0xFF;
   }
 }
 
 void VgaAdapter::write_port(uint16_t p, uint8_t value) {
   switch (p) {
-    case port::ATTRIBUTE:
-      write_attribute(value);
-      break;
-    case port::MISC_OUTPUT_WRITE:
-      misc_output = value;
-      break;
-    case port::SEQUENCER_INDEX:
-      sequencer_index = value;
-      break;
+    case port::ATTRIBUTE: write_attribute(value); break;
+    case port::MISC_OUTPUT_WRITE: misc_output = value; break;
+    case port::SEQUENCER_INDEX: sequencer_index = value; break;
     case port::SEQUENCER_DATA:
       if (sequencer_index < sequencer.size()) sequencer[sequencer_index] = value;
       break;
-    case port::DAC_PEL_MASK:
-      dac_pel_mask = value;
-      break;
+    case port::DAC_PEL_MASK: dac_pel_mask = value; break;
     case port::DAC_READ_INDEX:
       dac_read_index = value;
       dac_read_phase = 0;
@@ -132,23 +111,14 @@ void VgaAdapter::write_port(uint16_t p, uint8_t value) {
       dac_write_phase = 0;
       dac_last_was_read = false;
       break;
-    case port::DAC_DATA:
-      write_dac_data(value);
-      break;
-    case port::GRAPHICS_INDEX:
-      graphics_index = value;
-      break;
+    case port::DAC_DATA: write_dac_data(value); break;
+    case port::GRAPHICS_INDEX: graphics_index = value; break;
     case port::GRAPHICS_DATA:
       if (graphics_index < graphics.size()) graphics[graphics_index] = value;
       break;
-    case port::CRTC_INDEX:
-      crtc_index = value;
-      break;
-    case port::CRTC_DATA:
-      write_crtc(crtc_index, value);
-      break;
-    default:
-      break;
+    case port::CRTC_INDEX: crtc_index = value; break;
+    case port::CRTC_DATA: write_crtc(crtc_index, value); break;
+    default: break;
   }
 }
 
@@ -229,11 +199,8 @@ uint8_t VgaAdapter::latch_result(int plane, uint8_t value) const {
   uint8_t set_reset = (graphics[reg::GC_SET_RESET] >> plane & 1) ? 0xFF : 0x00;
   uint8_t data;
   switch (mode) {
-    case 1:
-      return latch;
-    case 2:
-      data = (value >> plane & 1) ? 0xFF : 0x00;
-      break;
+    case 1: return latch;
+    case 2: data = (value >> plane & 1) ? 0xFF : 0x00; break;
     case 3: {
       bit_mask &= rotate_right(value, graphics[reg::GC_DATA_ROTATE] & 7);
       data = set_reset;

@@ -35,15 +35,13 @@ constexpr uint16_t INPUT_STATUS_1 = 0x3DA;
 
 // Register indexes the model itself gives meaning to.
 namespace reg {
-constexpr uint8_t SEQ_RESET = 0x00, SEQ_CLOCKING_MODE = 0x01, SEQ_MAP_MASK = 0x02,
-                  SEQ_MEMORY_MODE = 0x04;
-constexpr uint8_t GC_SET_RESET = 0x00, GC_ENABLE_SET_RESET = 0x01, GC_COLOR_COMPARE = 0x02,
-                  GC_DATA_ROTATE = 0x03, GC_READ_MAP_SELECT = 0x04, GC_MODE = 0x05,
-                  GC_MISC = 0x06, GC_COLOR_DONT_CARE = 0x07, GC_BIT_MASK = 0x08;
-constexpr uint8_t CRTC_H_TOTAL = 0x00, CRTC_H_DISPLAY_END = 0x01, CRTC_V_TOTAL = 0x06,
-                  CRTC_OVERFLOW = 0x07, CRTC_MAX_SCAN_LINE = 0x09, CRTC_START_HIGH = 0x0C,
-                  CRTC_START_LOW = 0x0D, CRTC_V_RETRACE_START = 0x10, CRTC_V_RETRACE_END = 0x11,
-                  CRTC_V_DISPLAY_END = 0x12, CRTC_OFFSET = 0x13, CRTC_UNDERLINE = 0x14,
+constexpr uint8_t SEQ_RESET = 0x00, SEQ_CLOCKING_MODE = 0x01, SEQ_MAP_MASK = 0x02, SEQ_MEMORY_MODE = 0x04;
+constexpr uint8_t GC_SET_RESET = 0x00, GC_ENABLE_SET_RESET = 0x01, GC_COLOR_COMPARE = 0x02, GC_DATA_ROTATE = 0x03,
+                  GC_READ_MAP_SELECT = 0x04, GC_MODE = 0x05, GC_MISC = 0x06, GC_COLOR_DONT_CARE = 0x07,
+                  GC_BIT_MASK = 0x08;
+constexpr uint8_t CRTC_H_TOTAL = 0x00, CRTC_H_DISPLAY_END = 0x01, CRTC_V_TOTAL = 0x06, CRTC_OVERFLOW = 0x07,
+                  CRTC_MAX_SCAN_LINE = 0x09, CRTC_START_HIGH = 0x0C, CRTC_START_LOW = 0x0D, CRTC_V_RETRACE_START = 0x10,
+                  CRTC_V_RETRACE_END = 0x11, CRTC_V_DISPLAY_END = 0x12, CRTC_OFFSET = 0x13, CRTC_UNDERLINE = 0x14,
                   CRTC_MODE_CONTROL = 0x17, CRTC_LINE_COMPARE = 0x18;
 constexpr uint8_t ATTR_MODE_CONTROL = 0x10, ATTR_PEL_PANNING = 0x13;
 }  // namespace reg
@@ -69,9 +67,7 @@ struct IndexedFrame {
   int aspect_x = 4;
   int aspect_y = 3;
   // Width of one pixel over its height on that screen.
-  double pixel_aspect() const {
-    return width && height ? double(aspect_x) * height / (double(aspect_y) * width) : 1.0;
-  }
+  double pixel_aspect() const { return width && height ? double(aspect_x) * height / (double(aspect_y) * width) : 1.0; }
   uint8_t at(int x, int y) const { return pixels[size_t(y) * size_t(width) + size_t(x)]; }
   bool operator==(const IndexedFrame& o) const {
     return width == o.width && height == o.height && pixels == o.pixels && palette == o.palette;
@@ -79,9 +75,7 @@ struct IndexedFrame {
 };
 
 // 8-bit RGB from a 6-bit DAC component: v * 255 / 63, rounded.
-constexpr uint8_t expand_dac_component(uint8_t v) {
-  return static_cast<uint8_t>(((v & 0x3F) * 255 + 31) / 63);
-}
+constexpr uint8_t expand_dac_component(uint8_t v) { return static_cast<uint8_t>(((v & 0x3F) * 255 + 31) / 63); }
 
 class VgaAdapter {
  public:
@@ -105,14 +99,14 @@ class VgaAdapter {
 
   // ---- Beam timing, derived from the registers ----------------------------------------------
   struct Timing {
-    int64_t dot_clock_hz;       // 25.175 or 28.322 MHz from Miscellaneous Output bits 2-3
-    int dots_per_char;          // 8 or 9 (Clocking Mode bit 0)
-    int h_total_chars;          // CRTC 0x00 + 5
-    int h_display_chars;        // CRTC 0x01 + 1
-    int v_total_lines;          // CRTC 0x06 with its overflow bits, + 2
-    int v_display_lines;        // CRTC 0x12 with its overflow bits, + 1
-    int v_retrace_start;        // CRTC 0x10 with its overflow bits
-    int v_retrace_end;          // first line after the start whose low 4 bits equal CRTC 0x11's
+    int64_t dot_clock_hz;  // 25.175 or 28.322 MHz from Miscellaneous Output bits 2-3
+    int dots_per_char;     // 8 or 9 (Clocking Mode bit 0)
+    int h_total_chars;     // CRTC 0x00 + 5
+    int h_display_chars;   // CRTC 0x01 + 1
+    int v_total_lines;     // CRTC 0x06 with its overflow bits, + 2
+    int v_display_lines;   // CRTC 0x12 with its overflow bits, + 1
+    int v_retrace_start;   // CRTC 0x10 with its overflow bits
+    int v_retrace_end;     // first line after the start whose low 4 bits equal CRTC 0x11's
     int64_t dots_per_line() const { return int64_t(h_total_chars) * dots_per_char; }
     int64_t dots_per_frame() const { return dots_per_line() * v_total_lines; }
     double refresh_hz() const { return double(dot_clock_hz) / double(dots_per_frame()); }

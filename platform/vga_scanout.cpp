@@ -15,28 +15,28 @@ namespace pc {
 namespace {
 
 // Register bits the scan-out reads.
-constexpr uint8_t SEQ_RESET_RUNNING = 0x03;        // Sequencer 0x00: both resets released
-constexpr uint8_t SEQ_SCREEN_OFF = 0x20;           // Sequencer 0x01 bit 5
-constexpr uint8_t ATTR_PALETTE_SOURCE = 0x20;      // attribute index bit 5: display on
-constexpr uint8_t ATTR_MODE_GRAPHICS = 0x01;       // Mode Control bit 0
-constexpr uint8_t ATTR_MODE_SPLIT_UNPANNED = 0x20; // Mode Control bit 5
-constexpr uint8_t ATTR_MODE_8BIT_COLOUR = 0x40;    // Mode Control bit 6: two dots a pixel
-constexpr uint8_t ATTR_MODE_P54_SELECT = 0x80;     // Mode Control bit 7
+constexpr uint8_t SEQ_RESET_RUNNING = 0x03;         // Sequencer 0x00: both resets released
+constexpr uint8_t SEQ_SCREEN_OFF = 0x20;            // Sequencer 0x01 bit 5
+constexpr uint8_t ATTR_PALETTE_SOURCE = 0x20;       // attribute index bit 5: display on
+constexpr uint8_t ATTR_MODE_GRAPHICS = 0x01;        // Mode Control bit 0
+constexpr uint8_t ATTR_MODE_SPLIT_UNPANNED = 0x20;  // Mode Control bit 5
+constexpr uint8_t ATTR_MODE_8BIT_COLOUR = 0x40;     // Mode Control bit 6: two dots a pixel
+constexpr uint8_t ATTR_MODE_P54_SELECT = 0x80;      // Mode Control bit 7
 constexpr uint8_t ATTR_OVERSCAN = 0x11;
 constexpr uint8_t ATTR_PLANE_ENABLE = 0x12;
 constexpr uint8_t ATTR_COLOUR_SELECT = 0x14;
 constexpr uint8_t CRTC_PRESET_ROW_SCAN = 0x08;
-constexpr uint8_t CRTC_DOUBLEWORD = 0x40;          // 0x14 bit 6
-constexpr uint8_t CRTC_COUNT_BY_4 = 0x20;          // 0x14 bit 5
-constexpr uint8_t CRTC_BYTE_MODE = 0x40;           // 0x17 bit 6 (clear: word mode)
-constexpr uint8_t CRTC_ADDRESS_WRAP = 0x20;        // 0x17 bit 5: word mode takes MA15, not MA13
-constexpr uint8_t CRTC_COUNT_BY_2 = 0x08;          // 0x17 bit 3
+constexpr uint8_t CRTC_DOUBLEWORD = 0x40;    // 0x14 bit 6
+constexpr uint8_t CRTC_COUNT_BY_4 = 0x20;    // 0x14 bit 5
+constexpr uint8_t CRTC_BYTE_MODE = 0x40;     // 0x17 bit 6 (clear: word mode)
+constexpr uint8_t CRTC_ADDRESS_WRAP = 0x20;  // 0x17 bit 5: word mode takes MA15, not MA13
+constexpr uint8_t CRTC_COUNT_BY_2 = 0x08;    // 0x17 bit 3
 
 // How the CRTC's memory address counter becomes a plane offset. Word and doubleword modes
 // shift the counter up and rotate its high bits into the freed low ones.
 struct AddressMap {
   enum class Mode : uint8_t { Byte, Word, Doubleword } mode;
-  int word_wrap_bit;  // 13 or 15
+  int word_wrap_bit;       // 13 or 15
   int clocks_per_address;  // 1, 2 or 4 character clocks per count
 
   uint16_t operator()(uint32_t ma) const {
@@ -60,7 +60,7 @@ AddressMap address_map(const std::array<uint8_t, CRTC_REGISTERS>& crtc) {
   map.word_wrap_bit = (crtc[reg::CRTC_MODE_CONTROL] & CRTC_ADDRESS_WRAP) ? 15 : 13;
   map.clocks_per_address = (crtc[reg::CRTC_UNDERLINE] & CRTC_COUNT_BY_4)      ? 4
                            : (crtc[reg::CRTC_MODE_CONTROL] & CRTC_COUNT_BY_2) ? 2
-                                                                             : 1;
+                                                                              : 1;
   return map;
 }
 

@@ -33,14 +33,12 @@ struct KeyMapping {
   const char* name;
 };
 constexpr KeyMapping KEY_MAPPINGS[] = {
-    {SDLK_ESCAPE, "Escape"}, {SDLK_RETURN, "Enter"},   {SDLK_KP_ENTER, "Enter"},
-    {SDLK_BACKSPACE, "Backspace"}, {SDLK_TAB, "Tab"},  {SDLK_F1, "F1"},
-    {SDLK_F2, "F2"},         {SDLK_F3, "F3"},          {SDLK_F4, "F4"},
-    {SDLK_F5, "F5"},         {SDLK_F6, "F6"},          {SDLK_F7, "F7"},
-    {SDLK_F8, "F8"},         {SDLK_F9, "F9"},          {SDLK_F10, "F10"},
-    {SDLK_F12, "F12"},       {SDLK_HOME, "Home"},      {SDLK_UP, "Up"},
-    {SDLK_PAGEUP, "PageUp"}, {SDLK_LEFT, "Left"},      {SDLK_RIGHT, "Right"},
-    {SDLK_END, "End"},       {SDLK_DOWN, "Down"},      {SDLK_PAGEDOWN, "PageDown"},
+    {SDLK_ESCAPE, "Escape"}, {SDLK_RETURN, "Enter"},  {SDLK_KP_ENTER, "Enter"}, {SDLK_BACKSPACE, "Backspace"},
+    {SDLK_TAB, "Tab"},       {SDLK_F1, "F1"},         {SDLK_F2, "F2"},          {SDLK_F3, "F3"},
+    {SDLK_F4, "F4"},         {SDLK_F5, "F5"},         {SDLK_F6, "F6"},          {SDLK_F7, "F7"},
+    {SDLK_F8, "F8"},         {SDLK_F9, "F9"},         {SDLK_F10, "F10"},        {SDLK_F12, "F12"},
+    {SDLK_HOME, "Home"},     {SDLK_UP, "Up"},         {SDLK_PAGEUP, "PageUp"},  {SDLK_LEFT, "Left"},
+    {SDLK_RIGHT, "Right"},   {SDLK_END, "End"},       {SDLK_DOWN, "Down"},      {SDLK_PAGEDOWN, "PageDown"},
     {SDLK_INSERT, "Insert"}, {SDLK_DELETE, "Delete"},
 };
 
@@ -54,8 +52,7 @@ struct PendingInput {
 class WindowHost : public Host {
  public:
   WindowHost(const HostOptions& options, std::string program, FILE* record)
-      : program_(std::move(program)), record_(record), frames_(options),
-        start_(std::chrono::steady_clock::now()) {
+      : program_(std::move(program)), record_(record), frames_(options), start_(std::chrono::steady_clock::now()) {
     if (record_) {
       std::fprintf(record_, "# input recorded by %s; replay with --headless --script=FILE\n", program_.c_str());
       if (auto seed = fixed_calendar_start()) std::fprintf(record_, "%s\n", format_seed(*seed).c_str());
@@ -154,8 +151,9 @@ class WindowHost : public Host {
       if (std::getenv("DISPLAY")) drivers = "x11";
       if (std::getenv("WAYLAND_DISPLAY")) drivers += drivers.empty() ? "wayland" : ",wayland";
       if (drivers.empty()) {
-        host_message(program_.c_str(), "cannot open a window (no display: DISPLAY and WAYLAND_DISPLAY are unset); "
-                                       "without a display, run with --headless");
+        host_message(program_.c_str(),
+                     "cannot open a window (no display: DISPLAY and WAYLAND_DISPLAY are unset); "
+                     "without a display, run with --headless");
         end_program(EXIT_NO_DISPLAY);
       }
       SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
@@ -228,8 +226,8 @@ class WindowHost : public Host {
     uint32_t colours[256];
     for (int i = 0; i < 256; ++i) {
       const Rgb6& c = shown_.palette[i];
-      colours[i] = 0xFF000000u | uint32_t(expand_dac_component(c.r)) << 16 |
-                   uint32_t(expand_dac_component(c.g)) << 8 | expand_dac_component(c.b);
+      colours[i] = 0xFF000000u | uint32_t(expand_dac_component(c.r)) << 16 | uint32_t(expand_dac_component(c.g)) << 8 |
+                   expand_dac_component(c.b);
     }
     void* pixels = nullptr;
     int pitch = 0;
@@ -269,24 +267,20 @@ class WindowHost : public Host {
 
   void handle(const SDL_Event& event) {
     switch (event.type) {
-      case SDL_QUIT:
-        close_requested();
-        break;
+      case SDL_QUIT: close_requested(); break;
       case SDL_WINDOWEVENT:
         if (event.window.event == SDL_WINDOWEVENT_CLOSE) close_requested();
         if (event.window.event == SDL_WINDOWEVENT_EXPOSED || event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
           present();
         }
         break;
-      case SDL_MOUSEMOTION:
-        pointer_at(event.motion.x, event.motion.y);
-        break;
+      case SDL_MOUSEMOTION: pointer_at(event.motion.x, event.motion.y); break;
       case SDL_MOUSEBUTTONDOWN:
       case SDL_MOUSEBUTTONUP: {
-        int button = event.button.button == SDL_BUTTON_LEFT    ? 0
-                     : event.button.button == SDL_BUTTON_RIGHT ? 1
+        int button = event.button.button == SDL_BUTTON_LEFT     ? 0
+                     : event.button.button == SDL_BUTTON_RIGHT  ? 1
                      : event.button.button == SDL_BUTTON_MIDDLE ? 2
-                                                                 : -1;
+                                                                : -1;
         if (button < 0) break;
         pointer_at(event.button.x, event.button.y);
         PendingInput input;
@@ -295,9 +289,7 @@ class WindowHost : public Host {
         pending_.push_back(input);
         break;
       }
-      case SDL_KEYDOWN:
-        key_down(event.key.keysym);
-        break;
+      case SDL_KEYDOWN: key_down(event.key.keysym); break;
       case SDL_TEXTINPUT:
         for (const char* c = event.text.text; *c; ++c) {
           if (*c == ' ') {
@@ -307,8 +299,7 @@ class WindowHost : public Host {
           }
         }
         break;
-      default:
-        break;
+      default: break;
     }
   }
 

@@ -22,8 +22,7 @@ constexpr int kSelfBlocked = -30;
 
 GameTree::GameTree(int maxdep) : head(nullptr), self(0), opponent(1), maxdepth(maxdep) {}
 
-int GameTree::SelectNextMove(Board &theboard, int color)
-{
+int GameTree::SelectNextMove(Board& theboard, int color) {
   self = color;
   opponent = color == 1 ? 0 : 1;
 
@@ -61,8 +60,7 @@ int GameTree::SelectNextMove(Board &theboard, int color)
   return 0;
 }
 
-int GameTree::EvaluateMove(Board theboard, int depth, int alpha, int beta)
-{
+int GameTree::EvaluateMove(Board theboard, int depth, int alpha, int beta) {
   int best = kLowest;
   int worst = kHighest;
 

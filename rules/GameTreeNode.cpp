@@ -24,8 +24,8 @@ namespace {
 
 constexpr uint32_t kEvenRows = 0x0F0F0F0F;
 constexpr uint32_t kOddRows = 0xF0F0F0F0;
-constexpr uint32_t kPlace0 = 0x11111111;  // leftmost playable square of every row
-constexpr uint32_t kPlace3 = 0x88888888;  // rightmost
+constexpr uint32_t kPlace0 = 0x11111111;        // leftmost playable square of every row
+constexpr uint32_t kPlace3 = 0x88888888;        // rightmost
 constexpr uint32_t kCrowningRows = 0xF000000F;  // rows 0 and 7
 
 constexpr int kMaxMoves = sizeof(GameTreeNode::moves) / sizeof(GameTreeNode::moves[0]);
@@ -35,11 +35,10 @@ constexpr int kMaxMoves = sizeof(GameTreeNode::moves) / sizeof(GameTreeNode::mov
 // The 48 entries start as empty boards.
 GameTreeNode::GameTreeNode() : nummoves(0) {}
 
-int GameTreeNode::GenerateMoves(Board theboard, int whosturn)
-{
+int GameTreeNode::GenerateMoves(Board theboard, int whosturn) {
   nummoves = 0;
   if (whosturn != 0 && whosturn != 1) return 0;  // no piece belongs to any other side
-  int n = 0;  // counted locally: stores into the list could otherwise alias nummoves
+  int n = 0;                                     // counted locally: stores into the list could otherwise alias nummoves
 
   const uint32_t side = whosturn == 1 ? ~uint32_t(0) : 0;  // owner bits of the mover's pieces
   const uint32_t occupied = theboard.positions;
@@ -60,21 +59,21 @@ int GameTreeNode::GenerateMoves(Board theboard, int whosturn)
   auto add = [&](uint32_t origin, uint32_t captured, uint32_t landing, uint32_t keep) {
     if (n == kMaxMoves) return;
     const uint32_t cleared = ~(origin | captured | landing);
-    Board &next = moves[n++];
+    Board& next = moves[n++];
     next.positions = (occupied & cleared) | landing;
     next.owner = (theboard.owner & cleared) | (side & landing);
     next.type = (theboard.type & cleared) | (keep & landing);
   };
 
   // Origins of each jump: an opposing piece on the neighbour and an empty landing square.
-  const uint32_t jumpdownright = forward & ~kPlace3 & (empty >> 9) &
-      ((kEvenRows & (theirs >> 5)) | (kOddRows & (theirs >> 4)));
-  const uint32_t jumpdownleft = forward & ~kPlace0 & (empty >> 7) &
-      ((kEvenRows & (theirs >> 4)) | (kOddRows & (theirs >> 3)));
-  const uint32_t jumpupleft = backward & ~kPlace0 & (empty << 9) &
-      ((kEvenRows & (theirs << 4)) | (kOddRows & (theirs << 5)));
-  const uint32_t jumpupright = backward & ~kPlace3 & (empty << 7) &
-      ((kEvenRows & (theirs << 3)) | (kOddRows & (theirs << 4)));
+  const uint32_t jumpdownright =
+      forward & ~kPlace3 & (empty >> 9) & ((kEvenRows & (theirs >> 5)) | (kOddRows & (theirs >> 4)));
+  const uint32_t jumpdownleft =
+      forward & ~kPlace0 & (empty >> 7) & ((kEvenRows & (theirs >> 4)) | (kOddRows & (theirs >> 3)));
+  const uint32_t jumpupleft =
+      backward & ~kPlace0 & (empty << 9) & ((kEvenRows & (theirs << 4)) | (kOddRows & (theirs << 5)));
+  const uint32_t jumpupright =
+      backward & ~kPlace3 & (empty << 7) & ((kEvenRows & (theirs << 3)) | (kOddRows & (theirs << 4)));
 
   uint32_t jumpers = jumpdownright | jumpdownleft | jumpupleft | jumpupright;
   if (jumpers) {
@@ -95,11 +94,9 @@ int GameTreeNode::GenerateMoves(Board theboard, int whosturn)
   // Steps: +4 first (down-left from an even row, down-right from an odd one), then the other
   // forward neighbour; -4 first, then the other backward neighbour.
   const uint32_t stepfour = forward & (empty >> 4);
-  const uint32_t stepforward = forward &
-      ((kEvenRows & ~kPlace3 & (empty >> 5)) | (kOddRows & ~kPlace0 & (empty >> 3)));
+  const uint32_t stepforward = forward & ((kEvenRows & ~kPlace3 & (empty >> 5)) | (kOddRows & ~kPlace0 & (empty >> 3)));
   const uint32_t stepbackfour = backward & (empty << 4);
-  const uint32_t stepback = backward &
-      ((kEvenRows & ~kPlace3 & (empty << 3)) | (kOddRows & ~kPlace0 & (empty << 5)));
+  const uint32_t stepback = backward & ((kEvenRows & ~kPlace3 & (empty << 3)) | (kOddRows & ~kPlace0 & (empty << 5)));
 
   uint32_t steppers = stepfour | stepforward | stepbackfour | stepback;
   while (steppers) {
@@ -115,8 +112,7 @@ int GameTreeNode::GenerateMoves(Board theboard, int whosturn)
   return nummoves = n;
 }
 
-int GameTreeNode::OkMove(Board &theboard, int color, int from, int to)
-{
+int GameTreeNode::OkMove(Board& theboard, int color, int from, int to) {
   GenerateMoves(theboard, color);
   for (int i = 0; i < nummoves; i++) {
     unsigned long filled, side, piece;

@@ -11,7 +11,7 @@
 // One position: bit s of each bitmap describes square s. `owner` and `type` mean something only
 // where `positions` is set; every reader tests `positions` first.
 class Board {
-public:
+ public:
   uint32_t positions;  // 1: the square holds a piece
   uint32_t owner;      // 1: the piece is red, 0: black
   uint32_t type;       // 1: the piece is a king, 0: a man
@@ -19,15 +19,15 @@ public:
   Board();
   // Copying takes the three bitmaps as they are. Left to the compiler so that a position stays
   // trivially copyable and travels in registers.
-  Board(const Board &from) = default;
+  Board(const Board& from) = default;
   // Builds a position from 8 rows of 4 layout characters, row 0 first: "r" red man, "R" red
   // king, "b" black man, "B" black king, "o"/"O" empty; any other character leaves its square
   // as it was on the new, empty board. A layout names every square it means to set.
   Board(char spots[][4]);
-  Board &operator=(const Board &from) = default;
+  Board& operator=(const Board& from) = default;
 
   // Square first, then occupied, side, king; each value 0 or 1.
-  void GetPosition(int pos, unsigned long &filled, unsigned long &color, unsigned long &piece) const;
+  void GetPosition(int pos, unsigned long& filled, unsigned long& color, unsigned long& piece) const;
   void SetPosition(int pos, unsigned long filled, unsigned long color, unsigned long piece);
 
   // Material from side `color`'s view: a man 1, a king 2. 30 when the other side has no piece
@@ -48,7 +48,7 @@ void DoBinary(long l);
 // one single jump, men go forward only (red down, black up), kings both ways, and a piece that
 // ends a forward move on row 7 or a backward move on row 0 is a king from then on.
 class GameTreeNode {
-public:
+ public:
   Board moves[48];  // entries 0 .. nummoves - 1, in generation order
   int nummoves;
 
@@ -64,22 +64,22 @@ public:
   // a piece of `color` on `to` (the first such one). Returns 0 and replaces `theboard` when it
   // did, -1 and leaves `theboard` alone when not. The list holds the successors of the old
   // position afterwards.
-  int OkMove(Board &theboard, int color, int from, int to);
+  int OkMove(Board& theboard, int color, int from, int to);
 };
 
 // The computer player of one side: a depth-limited search over material scores.
 class GameTree {
-public:
-  GameTreeNode *head;  // the root list while SelectNextMove runs, null otherwise
+ public:
+  GameTreeNode* head;  // the root list while SelectNextMove runs, null otherwise
   int self;            // the side this player moves for
   int opponent;
-  int maxdepth;        // plies; the position after the computer's own move is at depth 1
+  int maxdepth;  // plies; the position after the computer's own move is at depth 1
 
   GameTree(int maxdep);
 
   // Replaces `theboard` by the chosen move of side `color` and returns 0, or returns -1 and
   // leaves it alone when `color` has no move. Ties at the root are broken with rand().
-  int SelectNextMove(Board &theboard, int color);
+  int SelectNextMove(Board& theboard, int color);
 
   // The value of `theboard` at `depth`, from `self`'s view, searched in the window alpha..beta.
   int EvaluateMove(Board theboard, int depth, int alpha, int beta);

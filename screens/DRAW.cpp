@@ -22,7 +22,7 @@ unsigned char *titlepal, *pal, *pal3d;
 unsigned char *titleback, *titlestuff, *checkerpeices, *checkerpeices3d, *realdeal;
 unsigned char *mousepic, *mousebox;
 unsigned char *background, *background3d;
-unsigned char *mousepointer;
+unsigned char* mousepointer;
 
 int checkx, checky, checkz, checkup, checkdirx, checkdiry;
 
@@ -38,8 +38,8 @@ static unsigned char tile[BIG_IMAGE];
 // ---- Start-up and shut-down ------------------------------------------------------------------
 
 struct PaletteMember {
-  const char *name;
-  unsigned char **buffer;
+  const char* name;
+  unsigned char** buffer;
 };
 
 static const PaletteMember palettemembers[] = {
@@ -51,14 +51,15 @@ static const PaletteMember palettemembers[] = {
 // A sprite member: its image side, how many images are read (0: the count stored in the file),
 // how many the screens draw from it, and the source line its short reads report.
 struct SpriteMember {
-  const char *name;
-  unsigned char **buffer;
+  const char* name;
+  unsigned char** buffer;
   int side;
   int fixedcount;
   int imagesused;
   int readline;
 };
 
+// clang-format off
 static const SpriteMember spritemembers[] = {
     {"titlpict.dat", &titleback, BIG_SIDE, 0, 48, 77},
     {"titlstuf.dat", &titlestuff, BIG_SIDE, 0, 9, 88},
@@ -68,12 +69,13 @@ static const SpriteMember spritemembers[] = {
     {"mouse.dat", &mousepic, SMALL_SIDE, 0, 3, 132},
     {"box.dat", &mousebox, BIG_SIDE, 0, 1, 144},
 };
+// clang-format on
 
 // Once the video mode has changed, a start-up failure takes the mouse handler out and brings
 // the text mode back before it prints, so that the message can be read.
 static int graphicsstarted;
 
-[[noreturn]] static void startupfailure(const char *message) {
+[[noreturn]] static void startupfailure(const char* message) {
   if (graphicsstarted) {
     x_mouse_remove();
     x_text_mode();
@@ -82,20 +84,20 @@ static int graphicsstarted;
   exit(255);
 }
 
-static FILE *openmember(const char *name) {
-  FILE *stream = wopen(ARCHIVE, name);
+static FILE* openmember(const char* name) {
+  FILE* stream = wopen(ARCHIVE, name);
   if (stream == NULL) startupfailure("t");
   return stream;
 }
 
-static unsigned char *allocate(long bytes) {
-  unsigned char *buffer = bytes > 0 ? (unsigned char *)malloc((size_t)bytes) : NULL;
+static unsigned char* allocate(long bytes) {
+  unsigned char* buffer = bytes > 0 ? (unsigned char*)malloc((size_t)bytes) : NULL;
   if (buffer == NULL) startupfailure("Like\n");
   return buffer;
 }
 
-static void loadpalette(const PaletteMember &member) {
-  FILE *stream = openmember(member.name);
+static void loadpalette(const PaletteMember& member) {
+  FILE* stream = openmember(member.name);
   *member.buffer = allocate(PALETTE_BYTES);
   if (fread(*member.buffer, 1, PALETTE_BYTES, stream) != PALETTE_BYTES) {
     fclose(stream);
@@ -104,8 +106,8 @@ static void loadpalette(const PaletteMember &member) {
   fclose(stream);
 }
 
-static void loadsprites(const SpriteMember &member) {
-  FILE *stream = openmember(member.name);
+static void loadsprites(const SpriteMember& member) {
+  FILE* stream = openmember(member.name);
   unsigned char countbytes[2];
   if (fread(countbytes, 1, 2, stream) != 2) {
     fclose(stream);
@@ -119,14 +121,13 @@ static void loadsprites(const SpriteMember &member) {
     // past the end of its buffer.
     fclose(stream);
     char message[80];
-    snprintf(message, sizeof message, "%s holds %d images, %d needed.\n", member.name, count,
-             member.imagesused);
+    snprintf(message, sizeof message, "%s holds %d images, %d needed.\n", member.name, count, member.imagesused);
     startupfailure(message);
   }
 
   int pixels = member.side * member.side;
   int imagesize = 2 + pixels;
-  unsigned char *buffer = allocate((long)count * imagesize);
+  unsigned char* buffer = allocate((long)count * imagesize);
   *member.buffer = buffer;
   tile[0] = (unsigned char)member.side;
   tile[1] = (unsigned char)member.side;
@@ -134,13 +135,13 @@ static void loadsprites(const SpriteMember &member) {
     if (fread(tile + 2, 1, (size_t)pixels, stream) != (size_t)pixels) {
       error("DRAW", member.readline, "fread");
     }
-    x_bm_to_pbm((char *)tile, (char *)(buffer + (long)k * imagesize));
+    x_bm_to_pbm((char*)tile, (char*)(buffer + (long)k * imagesize));
   }
   fclose(stream);
 }
 
-static unsigned char *loadpicture(const char *name) {
-  unsigned char *picture = PCXtoPBM(ARCHIVE, name);
+static unsigned char* loadpicture(const char* name) {
+  unsigned char* picture = PCXtoPBM(ARCHIVE, name);
   if (picture == NULL) {
     char message[80];
     snprintf(message, sizeof message, "Error reading picture %s.\n", name);
@@ -150,7 +151,7 @@ static unsigned char *loadpicture(const char *name) {
 }
 
 void setupgraphics() {
-  for (const PaletteMember &member : palettemembers) loadpalette(member);
+  for (const PaletteMember& member : palettemembers) loadpalette(member);
 
   x_set_mode(1, 320);
   graphicsstarted = 1;
@@ -163,7 +164,7 @@ void setupgraphics() {
   MouseX = 160;
   MouseY = 120;
 
-  for (const SpriteMember &member : spritemembers) {
+  for (const SpriteMember& member : spritemembers) {
     loadsprites(member);
     if (member.buffer == &mousepic) mousepointer = pointerimage(POINTER_NORMAL);
   }
@@ -172,14 +173,14 @@ void setupgraphics() {
   background3d = loadpicture("forgame6.pcx");
 }
 
-unsigned char *pointerimage(int image) { return mousepic + image * SMALL_IMAGE; }
+unsigned char* pointerimage(int image) { return mousepic + image * SMALL_IMAGE; }
 
 void deinitgraphics() {
   x_mouse_remove();
   x_text_mode();
 }
 
-void error(const char *input, int inputline, const char *errortype) {
+void error(const char* input, int inputline, const char* errortype) {
   x_mouse_remove();
   x_text_mode();
   printf("%s error in %s on line %d", errortype, input, inputline);
@@ -193,16 +194,16 @@ static const int PICTURE_FLAT = 0, PICTURE_PERSON = 2, PICTURE_INCREASE = 7, PIC
 static const int CHOICE_X = 140, DECREASE_X = 98, INCREASE_X = 182, BUTTON_SIZE = 40;
 static const int ROW_Y[3] = {116, 158, 200};  // red, board style, black
 
-static unsigned char *titleimage(int k) { return titlestuff + k * BIG_IMAGE; }
+static unsigned char* titleimage(int k) { return titlestuff + k * BIG_IMAGE; }
 
 // Steps a choice by one, wrapping around at both ends of 0..last.
-static void stepchoice(int &choice, int step, int last) {
+static void stepchoice(int& choice, int step, int last) {
   choice += step;
   if (choice < 0) choice = last;
   if (choice > last) choice = 0;
 }
 
-int title(int &side1player, int &side2player, int &boardstyle) {
+int title(int& side1player, int& side2player, int& boardstyle) {
   x_put_pal_raw(titlepal, 256, 0);
   for (;;) {
     for (int i = 0; i < 6; i++) {
@@ -252,11 +253,11 @@ int title(int &side1player, int &side2player, int &boardstyle) {
 static const int IMAGE_RED_MAN = 0, IMAGE_BLACK_MAN = 2;
 static const int IMAGE_RED_WON = 4, IMAGE_BLACK_WON = 5, IMAGE_NO_WINNER = 6, IMAGE_SHADOW = 7;
 
-static unsigned char *sprite(unsigned char *set, int k) { return set + k * BIG_IMAGE; }
+static unsigned char* sprite(unsigned char* set, int k) { return set + k * BIG_IMAGE; }
 
 // Draws every piece of the position from `set`, placing square 4i + j with `place`.
 template <typename Place>
-static void drawpieces(const Board &board, unsigned char *set, Place place) {
+static void drawpieces(const Board& board, unsigned char* set, Place place) {
   Board position = board;
   for (int i = 0; i < 8; i++) {
     for (int j = 0; j < 4; j++) {
@@ -272,7 +273,7 @@ static void drawpieces(const Board &board, unsigned char *set, Place place) {
 }
 
 // One ground step of the result figure, bouncing off the edges of its field.
-static void moveonground(int &position, int &direction) {
+static void moveonground(int& position, int& direction) {
   position += direction;
   if (position > 170) {
     position = 170;
@@ -304,7 +305,7 @@ void Board::Draw(int boardstyle, int thewinner) {
   if (boardstyle == 0) {
     x_put_pal_raw(pal, 256, 0);
     x_put_pbm(45, 5, HiddenPageOffs, background);
-    drawpieces(*this, checkerpeices, [](int i, int j, int &x, int &y) {
+    drawpieces(*this, checkerpeices, [](int i, int j, int& x, int& y) {
       x = 47 + 58 * j + 29 * ((i + 1) % 2);
       y = 5 + 29 * i;
     });
@@ -318,7 +319,7 @@ void Board::Draw(int boardstyle, int thewinner) {
   } else {
     x_put_pal_raw(pal3d, 256, 0);
     x_put_pbm(5, 5, HiddenPageOffs, background3d);
-    drawpieces(*this, checkerpeices3d, [](int i, int j, int &x, int &y) {
+    drawpieces(*this, checkerpeices3d, [](int i, int j, int& x, int& y) {
       x = 124 + 18 * ((i + 1) % 2) + (2 * i + 36) * (j - 2);
       y = 67 + 14 * i;
     });

@@ -19,12 +19,10 @@ struct pcx_size {
   long totalbps;  // decoded bytes of one line, padding included
 };
 
-static int16_t get16(const unsigned char *p) {
-  return static_cast<int16_t>(p[0] | p[1] << 8);
-}
+static int16_t get16(const unsigned char* p) { return static_cast<int16_t>(p[0] | p[1] << 8); }
 
 // Reads the header field by field; 0 on a short read.
-static int read_pcx_header(FILE *f, pcx_header *header) {
+static int read_pcx_header(FILE* f, pcx_header* header) {
   unsigned char b[128];
   if (fread(b, 1, sizeof b, f) != sizeof b) return 0;
   header->manufacturer = b[0];
@@ -48,7 +46,7 @@ static int read_pcx_header(FILE *f, pcx_header *header) {
 
 // Width, height and line length, or 0 for a picture with no pixels or with lines too short to
 // hold a whole row.
-static int picture_size(const pcx_header &header, pcx_size *size) {
+static int picture_size(const pcx_header& header, pcx_size* size) {
   size->width = header.xmax - header.xmin + 1;
   size->height = header.ymax - header.ymin + 1;
   size->totalbps = static_cast<long>(header.bytes_per_line) * header.color_planes;
@@ -58,7 +56,7 @@ static int picture_size(const pcx_header &header, pcx_size *size) {
 // Decodes one line: a byte above 0xC0 repeats the byte after it (byte - 0xC0) times, any other
 // byte is one pixel. Pixels from column `width` on are padding and dropped, and a run never
 // reaches into the next line. 0 if the data ends first.
-static int decode_line(FILE *f, const pcx_size &size, unsigned char *row) {
+static int decode_line(FILE* f, const pcx_size& size, unsigned char* row) {
   long linepos = 0;
   while (linepos < size.totalbps) {
     int b = getc(f);
@@ -76,21 +74,21 @@ static int decode_line(FILE *f, const pcx_size &size, unsigned char *row) {
   return 1;
 }
 
-unsigned char *PCXtoPBM(const char *wadfilename, const char *filename) {
-  FILE *f = wopen(wadfilename, filename);
+unsigned char* PCXtoPBM(const char* wadfilename, const char* filename) {
+  FILE* f = wopen(wadfilename, filename);
   if (f == nullptr) return nullptr;
 
   pcx_header header;
   pcx_size size;
-  if (!read_pcx_header(f, &header) || !picture_size(header, &size) || size.height > 255 ||
-      size.width > 255 || size.width % 4 != 0) {
+  if (!read_pcx_header(f, &header) || !picture_size(header, &size) || size.height > 255 || size.width > 255 ||
+      size.width % 4 != 0) {
     fclose(f);
     return nullptr;
   }
 
   long planewidth = size.width / 4;
   long planesize = planewidth * size.height;
-  unsigned char *pbm = static_cast<unsigned char *>(malloc(2 + size.width * size.height));
+  unsigned char* pbm = static_cast<unsigned char*>(malloc(2 + size.width * size.height));
   if (pbm == nullptr) {
     fclose(f);
     return nullptr;
@@ -107,7 +105,7 @@ unsigned char *PCXtoPBM(const char *wadfilename, const char *filename) {
       fclose(f);
       return nullptr;
     }
-    unsigned char *out = pbm + 2 + y * planewidth;
+    unsigned char* out = pbm + 2 + y * planewidth;
     for (int x = 0; x < size.width; ++x) out[(x % 4) * planesize + x / 4] = row[x];
   }
 
@@ -115,23 +113,21 @@ unsigned char *PCXtoPBM(const char *wadfilename, const char *filename) {
   return pbm;
 }
 
-int draw_pcx(const char *wadfilename, const char *filename, unsigned int Pagebase) {
-  FILE *f = wopen(wadfilename, filename);
+int draw_pcx(const char* wadfilename, const char* filename, unsigned int Pagebase) {
+  FILE* f = wopen(wadfilename, filename);
   if (f == nullptr) return 0;
 
   // The picture lands at (0, 0) of the page and is not clipped, so it has to fit the logical
   // line and the video memory window below the page start.
   pcx_header header;
   pcx_size size;
-  if (!read_pcx_header(f, &header) || !picture_size(header, &size) ||
-      size.width > ScrnLogicalPixelWidth ||
-      static_cast<long long>(Pagebase) + static_cast<long long>(size.height) * ScrnLogicalByteWidth >
-          0x10000) {
+  if (!read_pcx_header(f, &header) || !picture_size(header, &size) || size.width > ScrnLogicalPixelWidth ||
+      static_cast<long long>(Pagebase) + static_cast<long long>(size.height) * ScrnLogicalByteWidth > 0x10000) {
     fclose(f);
     return 0;
   }
 
-  unsigned char *pixels = static_cast<unsigned char *>(malloc(static_cast<size_t>(size.width) * size.height));
+  unsigned char* pixels = static_cast<unsigned char*>(malloc(static_cast<size_t>(size.width) * size.height));
   if (pixels == nullptr) {
     fclose(f);
     return 0;
@@ -146,8 +142,7 @@ int draw_pcx(const char *wadfilename, const char *filename, unsigned int Pagebas
 
   // Drawing starts only once every line has decoded, so a damaged picture leaves the page alone.
   for (int i = 0; i < size.height; ++i)
-    for (int j = 0; j < size.width; ++j)
-      x_put_pix(j, i, Pagebase, pixels[static_cast<long>(i) * size.width + j]);
+    for (int j = 0; j < size.width; ++j) x_put_pix(j, i, Pagebase, pixels[static_cast<long>(i) * size.width + j]);
 
   fclose(f);
   free(pixels);

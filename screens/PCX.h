@@ -24,9 +24,9 @@ static_assert(sizeof(pcx_header) == 128, "pcx_header must match the 128 bytes of
 // Decodes the member into a newly allocated planar bitmap (2 + width * height bytes, released
 // with free). Null if the member is missing, damaged, or not 1-255 rows high and a multiple of
 // 4 pixels wide up to 252.
-unsigned char *PCXtoPBM(const char *wadfilename, const char *filename);
+unsigned char* PCXtoPBM(const char* wadfilename, const char* filename);
 
 // Decodes the member and draws it with its top-left corner at (0, 0) of the page at Pagebase.
 // 1 when drawn; 0, with nothing drawn, if the member is missing or damaged or the picture does
 // not fit the logical screen width and the video memory below Pagebase.
-int draw_pcx(const char *wadfilename, const char *filename, unsigned int Pagebase);
+int draw_pcx(const char* wadfilename, const char* filename, unsigned int Pagebase);

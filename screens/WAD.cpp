@@ -5,18 +5,16 @@
 #include <cstdlib>
 #include <cstring>
 
-static int16_t get16(const unsigned char *p) {
-  return static_cast<int16_t>(p[0] | p[1] << 8);
-}
+static int16_t get16(const unsigned char* p) { return static_cast<int16_t>(p[0] | p[1] << 8); }
 
-static int32_t get32(const unsigned char *p) {
+static int32_t get32(const unsigned char* p) {
   return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
                               static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24);
 }
 
 // Decodes record k of a member table as read from the file.
-static member_tag read_member_tag(const unsigned char *table, int k) {
-  const unsigned char *record = table + static_cast<long>(k) * MEMBER_TAG_SIZE;
+static member_tag read_member_tag(const unsigned char* table, int k) {
+  const unsigned char* record = table + static_cast<long>(k) * MEMBER_TAG_SIZE;
   member_tag tag;
   memcpy(tag.filename, record, sizeof tag.filename);
   tag.offset = get32(record + 16);
@@ -24,14 +22,14 @@ static member_tag read_member_tag(const unsigned char *table, int k) {
 }
 
 // Bytes in the stream, or -1 when its size cannot be told.
-static long stream_size(FILE *wad) {
+static long stream_size(FILE* wad) {
   if (fseek(wad, 0, SEEK_END) != 0) return -1;
   long size = ftell(wad);
   if (fseek(wad, WAD_HEADER_SIZE, SEEK_SET) != 0) return -1;
   return size;
 }
 
-FILE *wopen(const char *wadname, const char *filename) {
+FILE* wopen(const char* wadname, const char* filename) {
   // A stored name has at most 15 characters, so a longer request can match nothing.
   char upfilename[16];
   size_t length = strnlen(filename, sizeof upfilename);
@@ -42,7 +40,7 @@ FILE *wopen(const char *wadname, const char *filename) {
   }
 
   // The archive is only ever read, so a read-only installed copy must do.
-  FILE *wad = fopen(wadname, "rb");
+  FILE* wad = fopen(wadname, "rb");
   if (wad == nullptr) return nullptr;
 
   unsigned char header_bytes[WAD_HEADER_SIZE];
@@ -62,7 +60,7 @@ FILE *wopen(const char *wadname, const char *filename) {
     return nullptr;
   }
 
-  unsigned char *members = static_cast<unsigned char *>(malloc(table_size));
+  unsigned char* members = static_cast<unsigned char*>(malloc(table_size));
   if (members == nullptr) {
     fclose(wad);
     return nullptr;

@@ -26,4 +26,4 @@ constexpr long MEMBER_TAG_SIZE = 20;
 // (any letter case; stored names are upper case). The caller reads the member with ordinary
 // stream reads and closes the stream. Null if the archive or the member cannot be found; on
 // failure nothing stays open or allocated.
-FILE *wopen(const char *wadname, const char *filename);
+FILE* wopen(const char* wadname, const char* filename);

@@ -252,8 +252,7 @@ const TitleClick kTitleClicks[] = {
     {{202, 136}, "left", 0, 0, 0},   // red increase: 4 wraps to 0
     {{222, 156}, "right", 1, 0, 0},  // the right button, the far corner of the area
     {{202, 136}, "left", 2, 0, 0},   // every level in turn
-    {{202, 136}, "left", 3, 0, 0},
-    {{202, 136}, "left", 4, 0, 0},
+    {{202, 136}, "left", 3, 0, 0},  {{202, 136}, "left", 4, 0, 0},
     {{138, 136}, "left", 3, 0, 0},   // decrease, the right edge of its area
     {{118, 178}, "left", 3, 1, 0},   // board decrease: flat wraps to 3-D
     {{138, 198}, "right", 3, 0, 0},  // board decrease: 3-D to flat
@@ -426,8 +425,8 @@ TEST(GameTitle, ExtendedKeyStartsAGameThatEndsAtOnce) {
     else
       got.push_back("frame " + std::to_string(s.frame) + ": " + Difference(s.picture, BoardFrame(TheAssets(), board)));
   }
-  EXPECT_EQ(got, std::vector<std::string>({"title", "title in the board palette", "opening",
-                                           "opening in the title palette", "title"}));
+  EXPECT_EQ(got, std::vector<std::string>(
+                     {"title", "title in the board palette", "opening", "opening in the title palette", "title"}));
 }
 
 // ---- Two people --------------------------------------------------------------------------

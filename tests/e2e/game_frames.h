@@ -194,14 +194,10 @@ inline Position OpeningPosition() { return std::string(12, 'r') + std::string(8,
 
 inline int PieceImageOf(char c) {
   switch (c) {
-    case 'r':
-      return RED_MAN;
-    case 'R':
-      return RED_KING;
-    case 'b':
-      return BLACK_MAN;
-    case 'B':
-      return BLACK_KING;
+    case 'r': return RED_MAN;
+    case 'R': return RED_KING;
+    case 'b': return BLACK_MAN;
+    case 'B': return BLACK_KING;
   }
   return -1;
 }

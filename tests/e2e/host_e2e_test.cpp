@@ -72,7 +72,8 @@ TEST_F(HostE2eTest, SpentScriptWhileTheProgramWaitsEndsTheRun) {
   e2e::Outcome run = Probe({"--headless", "--script=" + script, "wait"});
   EXPECT_EQ(run.status, 3);
   EXPECT_EQ(run.out, "frame 0: key 120\n");
-  EXPECT_EQ(run.err, "velkaran_probe: the input script is spent and the program waits for input (frame 3); ending the run\n");
+  EXPECT_EQ(run.err,
+            "velkaran_probe: the input script is spent and the program waits for input (frame 3); ending the run\n");
 
   // A text-mode program waits the same way.
   run = Probe({"--headless", "text"});
@@ -115,7 +116,9 @@ TEST_F(HostE2eTest, BadScriptsAndOptionsStopBeforeTheProgramRuns) {
     std::string err;
   };
   const Bad cases[] = {
-      {"at 1 key q\nat 2 jump\n", {}, "velkaran_probe: SCRIPT:2: unknown action 'jump' (move, press, release, key or close)\n"},
+      {"at 1 key q\nat 2 jump\n",
+       {},
+       "velkaran_probe: SCRIPT:2: unknown action 'jump' (move, press, release, key or close)\n"},
       {"at 1 key q", {}, "velkaran_probe: SCRIPT:1: the last line has no newline at its end\n"},
       {std::string("at 1 key \xFF\n"), {}, "velkaran_probe: SCRIPT:1: byte 0xFF is not text\n"},
       {"", {"--bogus"}, "velkaran_probe: unknown option --bogus (--help lists the host options)\n"},
@@ -183,9 +186,12 @@ TEST_F(HostE2eTest, FramesAreWrittenForTheSelectedRetraces) {
     for (int y = 0; y < 200; ++y) {
       for (int x = 0; x < 320; ++x) {
         uint8_t p = picture->pixels[y * 320 + x];
-        if (p == 4 && y == 100) ++red;
-        else if (p == 15 && x == 39 && y == 19) ++white;
-        else if (p != 0) ++other;
+        if (p == 4 && y == 100)
+          ++red;
+        else if (p == 15 && x == 39 && y == 19)
+          ++white;
+        else if (p != 0)
+          ++other;
       }
     }
     EXPECT_EQ(red, 320) << "frame " << f;

@@ -50,8 +50,8 @@ std::string Difference(const pc::IndexedFrame& got, const pc::IndexedFrame& want
     if (got.palette[i] == want.palette[i]) continue;
     if (colours++ < 4) {
       out << "colour " << i << " is (" << int(got.palette[i].r) << "," << int(got.palette[i].g) << ","
-          << int(got.palette[i].b) << "), want (" << int(want.palette[i].r) << "," << int(want.palette[i].g)
-          << "," << int(want.palette[i].b) << "); ";
+          << int(got.palette[i].b) << "), want (" << int(want.palette[i].r) << "," << int(want.palette[i].g) << ","
+          << int(want.palette[i].b) << "); ";
     }
   }
   int pixels = 0;
@@ -157,7 +157,8 @@ TEST_F(TourE2eTest, ScriptSpentWhileTheTourWaitsEndsTheRun) {
   e2e::Outcome run = e2e::Run({kTour, "--headless", "--script=" + dir + "/script.txt", "/f0"}, dir);
   EXPECT_EQ(run.status, 3);
   // The screen stops changing once the second scene is drawn, a few frames after the key.
-  const std::string start = "velkaran_tour: the input script is spent and the screen has not changed for 3600 frames (frame ";
+  const std::string start =
+      "velkaran_tour: the input script is spent and the screen has not changed for 3600 frames (frame ";
   ASSERT_EQ(run.err.rfind(start, 0), 0u) << run.err;
   int frame = std::stoi(run.err.substr(start.size()));
   EXPECT_GT(frame, 3610);

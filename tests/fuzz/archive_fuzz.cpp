@@ -34,14 +34,14 @@ struct ArchiveFile {
   ~ArchiveFile() { std::remove(path.c_str()); }
 };
 
-const std::string &archive_path() {
+const std::string& archive_path() {
   static const ArchiveFile file;
   return file.path;
 }
 
 // Reads a member as the game's loader does; at most `limit` images, like its fixed counts.
-void read_sprites(const char *name, long image_size, int limit) {
-  FILE *f = wopen(archive_path().c_str(), name);
+void read_sprites(const char* name, long image_size, int limit) {
+  FILE* f = wopen(archive_path().c_str(), name);
   if (f == nullptr) return;
   unsigned char count_bytes[2];
   if (std::fread(count_bytes, 1, 2, f) == 2) {
@@ -56,15 +56,15 @@ void read_sprites(const char *name, long image_size, int limit) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  FILE *f = std::fopen(archive_path().c_str(), "wb");
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  FILE* f = std::fopen(archive_path().c_str(), "wb");
   if (f == nullptr) return 0;
   std::fwrite(data, 1, size, f);
   std::fclose(f);
-  const char *path = archive_path().c_str();
+  const char* path = archive_path().c_str();
 
-  for (const char *name : {"title.pal", "CHESS.PAL", "Chess3d.pal"}) {
-    FILE *m = wopen(path, name);
+  for (const char* name : {"title.pal", "CHESS.PAL", "Chess3d.pal"}) {
+    FILE* m = wopen(path, name);
     if (m == nullptr) continue;
     unsigned char palette[768];
     if (std::fread(palette, 1, sizeof palette, m) != sizeof palette) palette[0] = 0;
@@ -73,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   read_sprites("titlpict.dat", 1600, 48);
   read_sprites("checker4.dat", 1600, 8);
   read_sprites("mouse.dat", 400, 3);
-  for (const char *name : {"forgame1.pcx", "forgame6.pcx"}) {
+  for (const char* name : {"forgame1.pcx", "forgame6.pcx"}) {
     std::free(PCXtoPBM(path, name));
     draw_pcx(path, name, 0);
     draw_pcx(path, name, 0xC000);

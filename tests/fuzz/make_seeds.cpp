@@ -7,12 +7,12 @@
 
 using Bytes = std::vector<uint8_t>;
 
-static void put16(Bytes &b, int v) {
+static void put16(Bytes& b, int v) {
   b.push_back(v & 0xFF);
   b.push_back((v >> 8) & 0xFF);
 }
 
-static Bytes pcx(int width, int height, int bytes_per_line, const Bytes &encoded, bool palette_block) {
+static Bytes pcx(int width, int height, int bytes_per_line, const Bytes& encoded, bool palette_block) {
   Bytes b = {10, 5, 1, 8};
   put16(b, 0);
   put16(b, 0);
@@ -30,21 +30,21 @@ static Bytes pcx(int width, int height, int bytes_per_line, const Bytes &encoded
   return b;
 }
 
-static Bytes archive(const std::vector<std::pair<std::string, Bytes>> &members) {
+static Bytes archive(const std::vector<std::pair<std::string, Bytes>>& members) {
   Bytes b;
   put16(b, 0);
   put16(b, static_cast<int>(members.size()));
   uint32_t offset = 4 + 20 * members.size();
-  for (const auto &[name, data] : members) {
+  for (const auto& [name, data] : members) {
     for (size_t k = 0; k < 16; ++k) b.push_back(k < name.size() ? name[k] : 0);
     for (int k = 0; k < 4; ++k) b.push_back((offset >> (8 * k)) & 0xFF);
     offset += data.size();
   }
-  for (const auto &m : members) b.insert(b.end(), m.second.begin(), m.second.end());
+  for (const auto& m : members) b.insert(b.end(), m.second.begin(), m.second.end());
   return b;
 }
 
-int main(int argc, char **argv) {
+int main(int argc, char** argv) {
   if (argc != 2) return 2;
   std::string dir = argv[1];
   // 8 x 2 picture, lines of 10 bytes: a run, a literal 0xC0, a run over the line end, padding.
@@ -59,10 +59,10 @@ int main(int argc, char **argv) {
       {{"CHECKER4.DAT", {8, 0, 1, 2, 3}}, {"forgame1.pcx", small_pcx}},
   };
   int n = 0;
-  for (const auto &members : seeds) {
+  for (const auto& members : seeds) {
     Bytes b = archive(members);
     std::string path = dir + "/seed" + std::to_string(n++);
-    FILE *f = std::fopen(path.c_str(), "wb");
+    FILE* f = std::fopen(path.c_str(), "wb");
     if (f == nullptr || std::fwrite(b.data(), 1, b.size(), f) != b.size() || std::fclose(f) != 0) return 1;
   }
   return 0;

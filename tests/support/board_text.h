@@ -14,11 +14,10 @@
 #include "rules/rules.h"
 
 // Through the game's own layout constructor, so the tests read positions the way the game does.
-inline Board Layout(const char *text)
-{
+inline Board Layout(const char* text) {
   char spots[8][4];
   int k = 0;
-  for (const char *p = text; *p; p++) {
+  for (const char* p = text; *p; p++) {
     if (*p == ' ') continue;
     if (k < 32) spots[k / 4][k % 4] = *p;
     k++;
@@ -29,8 +28,7 @@ inline Board Layout(const char *text)
 }
 
 // The same text, read straight from the bitmaps.
-inline std::string ToText(const Board &board)
-{
+inline std::string ToText(const Board& board) {
   std::string text;
   for (int s = 0; s < 32; s++) {
     if (s > 0 && s % 4 == 0) text += ' ';
@@ -45,11 +43,10 @@ inline std::string ToText(const Board &board)
   return text;
 }
 
-inline void PrintTo(const Board &board, std::ostream *os) { *os << '"' << ToText(board) << '"'; }
+inline void PrintTo(const Board& board, std::ostream* os) { *os << '"' << ToText(board) << '"'; }
 
 // Equal as positions: same pieces on the same squares (bits of empty squares are ignored).
-inline ::testing::AssertionResult SamePosition(const Board &expected, const Board &actual)
-{
+inline ::testing::AssertionResult SamePosition(const Board& expected, const Board& actual) {
   if (ToText(expected) == ToText(actual)) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << "expected \"" << ToText(expected) << "\"\n"
                                        << "  actual \"" << ToText(actual) << "\"";
@@ -60,22 +57,19 @@ inline ::testing::AssertionResult SamePosition(const Board &expected, const Boar
 struct MoveText {
   int from = -1, to = -1, captured = -1;
   bool king = false;
-  bool operator==(const MoveText &o) const
-  {
+  bool operator==(const MoveText& o) const {
     return from == o.from && to == o.to && captured == o.captured && king == o.king;
   }
 };
 
-inline std::ostream &operator<<(std::ostream &os, const MoveText &m)
-{
+inline std::ostream& operator<<(std::ostream& os, const MoveText& m) {
   os << m.from << (m.captured >= 0 ? "x" : "-") << m.to;
   if (m.captured >= 0) os << "(over " << m.captured << ")";
   if (m.king) os << "K";
   return os;
 }
 
-inline MoveText ReadMove(const Board &before, const Board &after)
-{
+inline MoveText ReadMove(const Board& before, const Board& after) {
   MoveText m;
   for (int s = 0; s < 32; s++) {
     bool was = (before.positions >> s) & 1;
@@ -83,8 +77,10 @@ inline MoveText ReadMove(const Board &before, const Board &after)
     if (was && !is) {
       // The mover left its square; the other emptied square is the captured piece. They are
       // told apart by which of them the landing piece's side owned.
-      if (m.from < 0) m.from = s;
-      else m.captured = s;
+      if (m.from < 0)
+        m.from = s;
+      else
+        m.captured = s;
     }
     if (!was && is) {
       m.to = s;
@@ -99,8 +95,7 @@ inline MoveText ReadMove(const Board &before, const Board &after)
   return m;
 }
 
-inline std::vector<MoveText> ListedMoves(const Board &before, const GameTreeNode &node)
-{
+inline std::vector<MoveText> ListedMoves(const Board& before, const GameTreeNode& node) {
   std::vector<MoveText> moves;
   for (int i = 0; i < node.nummoves; i++) moves.push_back(ReadMove(before, node.moves[i]));
   return moves;

@@ -29,8 +29,7 @@ inline bool OnBoard(int row, int column) { return row >= 0 && row < 8 && column 
 inline int SquareAt(int row, int column) { return row * 4 + column / 2; }
 
 // Red men on rows 0-2, black men on rows 5-7.
-inline Grid OpeningGrid()
-{
+inline Grid OpeningGrid() {
   Grid grid;
   for (int row = 0; row < 8; row++)
     for (int column = 0; column < 8; column++) {
@@ -40,11 +39,10 @@ inline Grid OpeningGrid()
   return grid;
 }
 
-inline Grid ToGrid(const Board &board)
-{
+inline Grid ToGrid(const Board& board) {
   Grid grid;
-  for (auto &row : grid.cell)
-    for (char &c : row) c = '.';
+  for (auto& row : grid.cell)
+    for (char& c : row) c = '.';
   for (int s = 0; s < 32; s++) {
     if (!((board.positions >> s) & 1)) continue;
     bool red = (board.owner >> s) & 1;
@@ -55,8 +53,7 @@ inline Grid ToGrid(const Board &board)
 }
 
 // Canonical bitmaps: owner and type bits only where a piece stands.
-inline Board FromGrid(const Grid &grid)
-{
+inline Board FromGrid(const Grid& grid) {
   Board board;
   for (int s = 0; s < 32; s++) {
     char c = grid.cell[RowOf(s)][ColumnOf(s)];
@@ -70,11 +67,10 @@ inline Board FromGrid(const Grid &grid)
 
 // A position from a picture of the 32 dark squares, row 0 first, four characters a row
 // ('.' or 'o' empty); whitespace is skipped.
-inline Board FromText(const char *text)
-{
+inline Board FromText(const char* text) {
   Board board;
   int s = 0;
-  for (const char *p = text; *p && s < 32; p++) {
+  for (const char* p = text; *p && s < 32; p++) {
     char c = *p;
     if (c == ' ' || c == '\n' || c == '|') continue;
     if (c == 'r' || c == 'R' || c == 'b' || c == 'B') {
@@ -87,8 +83,7 @@ inline Board FromText(const char *text)
   return board;
 }
 
-inline bool SameBoard(const Board &a, const Board &b)
-{
+inline bool SameBoard(const Board& a, const Board& b) {
   return a.positions == b.positions && a.owner == b.owner && a.type == b.type;
 }
 
@@ -111,19 +106,17 @@ inline bool IsOpponent(char c, int side) { return c != '.' && !IsSide(c, side); 
 // Place of a move in its origin's list. Forward moves (toward row 7) come before backward ones.
 // Jumps: forward the one landing 9 squares on first, backward the one landing 9 back first.
 // Steps: in each direction the neighbour 4 squares away first.
-inline int OrderRank(int from, int to, bool jump)
-{
+inline int OrderRank(int from, int to, bool jump) {
   bool forward = to > from;
   int distance = forward ? to - from : from - to;
   int first = jump ? 9 : 4;
   return (forward ? 0 : 2) + (distance == first ? 0 : 1);
 }
 
-inline int OrderKey(const Move &m) { return m.from * 4 + OrderRank(m.from, m.to, m.captured >= 0); }
+inline int OrderKey(const Move& m) { return m.from * 4 + OrderRank(m.from, m.to, m.captured >= 0); }
 
 // All moves of `side` in the order the game lists them.
-inline void Generate(const Grid &grid, int side, MoveList &list)
-{
+inline void Generate(const Grid& grid, int side, MoveList& list) {
   list.count = 0;
   if (side != 0 && side != 1) return;
 
@@ -144,13 +137,13 @@ inline void Generate(const Grid &grid, int side, MoveList &list)
         if (!OnBoard(r1, c1)) continue;
         int r2 = row + 2 * dr, c2 = column + 2 * dc;
         if (grid.cell[r1][c1] == '.') {
-          Move &m = steps.move[steps.count++];
+          Move& m = steps.move[steps.count++];
           m = {s, SquareAt(r1, c1), -1, grid};
           m.after.cell[row][column] = '.';
           bool crown = (dr == 1 && r1 == 7) || (dr == -1 && r1 == 0);
           m.after.cell[r1][c1] = crown ? crowned : piece;
         } else if (IsOpponent(grid.cell[r1][c1], side) && OnBoard(r2, c2) && grid.cell[r2][c2] == '.') {
-          Move &m = jumps.move[jumps.count++];
+          Move& m = jumps.move[jumps.count++];
           m = {s, SquareAt(r2, c2), SquareAt(r1, c1), grid};
           m.after.cell[row][column] = '.';
           m.after.cell[r1][c1] = '.';
@@ -163,7 +156,7 @@ inline void Generate(const Grid &grid, int side, MoveList &list)
 
   // Captures are compulsory. Put each origin's moves into the game's order (insertion sort:
   // stable, and the lists are short).
-  const MoveList &chosen = jumps.count > 0 ? jumps : steps;
+  const MoveList& chosen = jumps.count > 0 ? jumps : steps;
   for (int i = 0; i < chosen.count; i++) {
     int key = OrderKey(chosen.move[i]);
     int j = list.count;
@@ -176,20 +169,21 @@ inline void Generate(const Grid &grid, int side, MoveList &list)
   }
 }
 
-inline void Generate(const Board &board, int side, MoveList &list) { Generate(ToGrid(board), side, list); }
+inline void Generate(const Board& board, int side, MoveList& list) { Generate(ToGrid(board), side, list); }
 
 // Material from `color`'s view: man 1, king 2; 30 when the other side has nothing left (asked
 // first), -30 when `color` has nothing.
-inline int Material(const Grid &grid, int color)
-{
+inline int Material(const Grid& grid, int color) {
   int own = 0, other = 0;
   for (int s = 0; s < 32; s++) {
     char c = grid.cell[RowOf(s)][ColumnOf(s)];
     if (c == '.') continue;
     int weight = (c == 'R' || c == 'B') ? 2 : 1;
     bool red = c == 'r' || c == 'R';
-    if (red == (color == 1)) own += weight;
-    else other += weight;
+    if (red == (color == 1))
+      own += weight;
+    else
+      other += weight;
   }
   if (other == 0) return 30;
   if (own == 0) return -30;
@@ -201,8 +195,7 @@ inline int Material(const Grid &grid, int color)
 // and the sides alternating; a line on which a side has no move before the last ply ends
 // there and is not counted.
 
-inline uint64_t ReferencePerft(const Grid &grid, int side, int depth)
-{
+inline uint64_t ReferencePerft(const Grid& grid, int side, int depth) {
   if (depth <= 0) return 1;
   MoveList list;
   Generate(grid, side, list);
@@ -212,18 +205,16 @@ inline uint64_t ReferencePerft(const Grid &grid, int side, int depth)
   return total;
 }
 
-inline uint64_t ReferencePerft(const Board &board, int side, int depth)
-{
+inline uint64_t ReferencePerft(const Board& board, int side, int depth) {
   return ReferencePerft(ToGrid(board), side, depth);
 }
 
 // The same count with the game's generator. `nodes` holds one list per remaining ply, reused
 // across calls. Every position is generated, the last ply included: the count at the last ply
 // is the number of positions GenerateMoves wrote.
-inline uint64_t GamePerft(GameTreeNode *nodes, const Board &board, int side, int depth)
-{
+inline uint64_t GamePerft(GameTreeNode* nodes, const Board& board, int side, int depth) {
   if (depth <= 0) return 1;
-  GameTreeNode &node = nodes[0];
+  GameTreeNode& node = nodes[0];
   int count = node.GenerateMoves(board, side);
   if (depth == 1) return uint64_t(count);
   uint64_t total = 0;
@@ -231,8 +222,7 @@ inline uint64_t GamePerft(GameTreeNode *nodes, const Board &board, int side, int
   return total;
 }
 
-inline uint64_t GamePerft(const Board &board, int side, int depth)
-{
+inline uint64_t GamePerft(const Board& board, int side, int depth) {
   std::vector<GameTreeNode> nodes(depth > 0 ? depth : 1);
   return GamePerft(nodes.data(), board, side, depth);
 }
@@ -248,8 +238,7 @@ struct Search {
   bool outright = true;
   int self = 1, opponent = 0;
 
-  int Value(const Grid &grid, int depth, int alpha, int beta) const
-  {
+  int Value(const Grid& grid, int depth, int alpha, int beta) const {
     if (depth >= maxdepth) return Material(grid, self);
     bool opponentmoves = depth % 2 == 1;
     MoveList list;
@@ -271,8 +260,7 @@ struct Search {
 
   // The index of the chosen move in `list` (filled here), or -1 when there is none. Draws
   // rand() for each tie at the root after the first move, as the game does.
-  int Choose(const Board &board, int color, MoveList &list)
-  {
+  int Choose(const Board& board, int color, MoveList& list) {
     self = color;
     opponent = color == 1 ? 0 : 1;
     Generate(board, self, list);
@@ -302,8 +290,7 @@ struct Position {
 
 // Positions reached by random games from the opening (black first), taken 12 to 35 plies in
 // when the side to move has at least two moves. Deterministic: a fixed xorshift generator.
-inline std::vector<Position> MiddleGamePositions(int count = 60)
-{
+inline std::vector<Position> MiddleGamePositions(int count = 60) {
   std::vector<Position> positions;
   uint32_t state = 0x9E3779B9u;
   auto next = [&state]() {

@@ -30,20 +30,19 @@ using testfiles::find_tool;
 using testfiles::ppm_pixels;
 using testfiles::read_file;
 
-
-int get16(const Bytes &b, size_t at) { return static_cast<int16_t>(b[at] | b[at + 1] << 8); }
-long get32(const Bytes &b, size_t at) {
+int get16(const Bytes& b, size_t at) { return static_cast<int16_t>(b[at] | b[at + 1] << 8); }
+long get32(const Bytes& b, size_t at) {
   return static_cast<int32_t>(b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24);
 }
 
 // The archive split into its members: each runs from its offset to the next member's offset
 // (or the end of the file).
-std::map<std::string, Bytes> split_archive(const Bytes &file) {
+std::map<std::string, Bytes> split_archive(const Bytes& file) {
   std::map<std::string, Bytes> members;
   int files = get16(file, 2);
   std::vector<std::pair<long, std::string>> starts;
   for (int k = 0; k < files; ++k) {
-    const char *name = reinterpret_cast<const char *>(&file[4 + 20 * k]);
+    const char* name = reinterpret_cast<const char*>(&file[4 + 20 * k]);
     starts.push_back({get32(file, 4 + 20 * k + 16), std::string(name, strnlen(name, 16))});
   }
   std::sort(starts.begin(), starts.end());
@@ -56,7 +55,7 @@ std::map<std::string, Bytes> split_archive(const Bytes &file) {
 
 struct Image {
   int w, h;
-  const unsigned char *px;
+  const unsigned char* px;
   int at(int x, int y) const { return px[y * w + x]; }
 };
 
@@ -64,43 +63,52 @@ class ArchiveContents : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     file_ = new Bytes(read_file(VELKARAN_DAT));
-    members_ = new std::map<std::string, Bytes>(file_->size() > 4 ? split_archive(*file_) : std::map<std::string, Bytes>());
+    members_ =
+        new std::map<std::string, Bytes>(file_->size() > 4 ? split_archive(*file_) : std::map<std::string, Bytes>());
   }
   static void TearDownTestSuite() {
     delete members_;
     delete file_;
   }
-  static const Bytes &member(const std::string &name) { return (*members_)[name]; }
+  static const Bytes& member(const std::string& name) { return (*members_)[name]; }
   // Image k of a sprite member.
-  static Image sprite(const std::string &name, int k, int side) {
+  static Image sprite(const std::string& name, int k, int side) {
     return {side, side, member(name).data() + 2 + static_cast<size_t>(k) * side * side};
   }
   // Brightness of a palette colour, 0-255.
-  static double luminance(const std::string &palette, int index) {
-    const Bytes &p = member(palette);
+  static double luminance(const std::string& palette, int index) {
+    const Bytes& p = member(palette);
     return (0.30 * p[3 * index] + 0.59 * p[3 * index + 1] + 0.11 * p[3 * index + 2]) * 255 / 63;
   }
-  static Bytes *file_;
-  static std::map<std::string, Bytes> *members_;
+  static Bytes* file_;
+  static std::map<std::string, Bytes>* members_;
 };
-Bytes *ArchiveContents::file_;
-std::map<std::string, Bytes> *ArchiveContents::members_;
+Bytes* ArchiveContents::file_;
+std::map<std::string, Bytes>* ArchiveContents::members_;
 
 TEST_F(ArchiveContents, HoldsEveryMemberInTheSizeItsFormatImplies) {
   ASSERT_GT(file_->size(), 4u) << "no archive at " << VELKARAN_DAT;
   struct Expected {
-    const char *name;
+    const char* name;
     long size;  // -1: a PCX picture, checked below
     int count;  // images in a sprite member
   };
   const Expected expected[] = {
-      {"TITLE.PAL", 768, 0},          {"CHESS.PAL", 768, 0},         {"CHESS3D.PAL", 768, 0},
-      {"TITLPICT.DAT", 2 + 48 * 1600, 48}, {"TITLSTUF.DAT", 2 + 9 * 1600, 9}, {"CHECKER4.DAT", 2 + 8 * 1600, 8},
-      {"CHECK3D.DAT", 2 + 4 * 1600, 4},  {"CHECKS.DAT", 2 + 4 * 400, 4},  {"MOUSE.DAT", 2 + 3 * 400, 3},
-      {"BOX.DAT", 2 + 1600, 1},        {"FORGAME1.PCX", -1, 0},       {"FORGAME6.PCX", -1, 0},
+      {"TITLE.PAL", 768, 0},
+      {"CHESS.PAL", 768, 0},
+      {"CHESS3D.PAL", 768, 0},
+      {"TITLPICT.DAT", 2 + 48 * 1600, 48},
+      {"TITLSTUF.DAT", 2 + 9 * 1600, 9},
+      {"CHECKER4.DAT", 2 + 8 * 1600, 8},
+      {"CHECK3D.DAT", 2 + 4 * 1600, 4},
+      {"CHECKS.DAT", 2 + 4 * 400, 4},
+      {"MOUSE.DAT", 2 + 3 * 400, 3},
+      {"BOX.DAT", 2 + 1600, 1},
+      {"FORGAME1.PCX", -1, 0},
+      {"FORGAME6.PCX", -1, 0},
   };
   EXPECT_EQ(members_->size(), std::size(expected));
-  for (const Expected &e : expected) {
+  for (const Expected& e : expected) {
     ASSERT_EQ(members_->count(e.name), 1u) << e.name << " is missing";
     if (e.size >= 0) {
       EXPECT_EQ(static_cast<long>(member(e.name).size()), e.size) << e.name;
@@ -110,8 +118,8 @@ TEST_F(ArchiveContents, HoldsEveryMemberInTheSizeItsFormatImplies) {
     }
     // The game asks in lower case.
     std::string lower = e.name;
-    for (char &c : lower) c = static_cast<char>(tolower(c));
-    FILE *f = wopen(VELKARAN_DAT, lower.c_str());
+    for (char& c : lower) c = static_cast<char>(tolower(c));
+    FILE* f = wopen(VELKARAN_DAT, lower.c_str());
     ASSERT_NE(f, nullptr) << lower;
     Bytes head(std::min<size_t>(16, member(e.name).size()));
     EXPECT_EQ(std::fread(head.data(), 1, head.size(), f), head.size());
@@ -121,8 +129,8 @@ TEST_F(ArchiveContents, HoldsEveryMemberInTheSizeItsFormatImplies) {
 }
 
 TEST_F(ArchiveContents, PalettesHoldSixBitValuesAndShareTheBackgroundAndPointerColours) {
-  for (const char *name : {"TITLE.PAL", "CHESS.PAL", "CHESS3D.PAL"}) {
-    const Bytes &p = member(name);
+  for (const char* name : {"TITLE.PAL", "CHESS.PAL", "CHESS3D.PAL"}) {
+    const Bytes& p = member(name);
     ASSERT_EQ(p.size(), 768u) << name;
     EXPECT_EQ(*std::max_element(p.begin(), p.end()) <= 63, true) << name;
     // The pointer is drawn over the title and over the board in the same colour indices.
@@ -132,7 +140,7 @@ TEST_F(ArchiveContents, PalettesHoldSixBitValuesAndShareTheBackgroundAndPointerC
 
 // The PCX header and the length of the encoded data: height lines that each decode to
 // bytes_per_line bytes, then the palette block and nothing else.
-void check_pcx(const Bytes &pcx, int want_width, int want_height, const char *name) {
+void check_pcx(const Bytes& pcx, int want_width, int want_height, const char* name) {
   ASSERT_GT(pcx.size(), 128u + 769u) << name;
   EXPECT_EQ(pcx[0], 10) << name;
   EXPECT_EQ(pcx[1], 5) << name;
@@ -176,8 +184,8 @@ TEST_F(ArchiveContents, BoardPicturesArePcxFilesOfTheirPlaces) {
   check_pcx(member("FORGAME1.PCX"), 232, 232, "FORGAME1.PCX");
   // The three-dimensional board lies at page (5, 5) and may reach at most the page's bottom.
   check_pcx(member("FORGAME6.PCX"), 0, 0, "FORGAME6.PCX");
-  for (const char *name : {"forgame1.pcx", "forgame6.pcx"}) {
-    unsigned char *pbm = PCXtoPBM(VELKARAN_DAT, name);
+  for (const char* name : {"forgame1.pcx", "forgame6.pcx"}) {
+    unsigned char* pbm = PCXtoPBM(VELKARAN_DAT, name);
     EXPECT_NE(pbm, nullptr) << name;
     std::free(pbm);
   }
@@ -186,7 +194,7 @@ TEST_F(ArchiveContents, BoardPicturesArePcxFilesOfTheirPlaces) {
 // ---- Sprites -----------------------------------------------------------------------------
 
 // Every non-zero pixel inside [x0, x1] x [y0, y1].
-::testing::AssertionResult painted_only_within(const Image &im, int x0, int y0, int x1, int y1) {
+::testing::AssertionResult painted_only_within(const Image& im, int x0, int y0, int x1, int y1) {
   for (int y = 0; y < im.h; ++y)
     for (int x = 0; x < im.w; ++x)
       if (im.at(x, y) != 0 && (x < x0 || x > x1 || y < y0 || y > y1))
@@ -195,7 +203,7 @@ TEST_F(ArchiveContents, BoardPicturesArePcxFilesOfTheirPlaces) {
 }
 
 // Every pixel whose centre lies within the ellipse is painted (colour 0 would be a hole).
-::testing::AssertionResult solid_ellipse(const Image &im, double cx, double cy, double rx, double ry) {
+::testing::AssertionResult solid_ellipse(const Image& im, double cx, double cy, double rx, double ry) {
   for (int y = 0; y < im.h; ++y)
     for (int x = 0; x < im.w; ++x) {
       double u = (x + 0.5 - cx) / rx, v = (y + 0.5 - cy) / ry;
@@ -247,7 +255,7 @@ TEST_F(ArchiveContents, ThreeDimensionalPiecesStandWithinTheNarrowestSquare) {
 TEST_F(ArchiveContents, TheThreeDimensionalBoardHasADarkSquareUnderEveryPiece) {
   // Square centres from the piece positions: a playable square's centre lies 20 right of the
   // sprite's x; the light squares lie halfway between two playable ones in the same row.
-  unsigned char *pbm = PCXtoPBM(VELKARAN_DAT, "forgame6.pcx");
+  unsigned char* pbm = PCXtoPBM(VELKARAN_DAT, "forgame6.pcx");
   ASSERT_NE(pbm, nullptr);
   int quarter = pbm[0], height = pbm[1];
   auto pixel = [&](int px, int py) {  // page coordinates; the picture lies at (5, 5)
@@ -268,10 +276,12 @@ TEST_F(ArchiveContents, TheThreeDimensionalBoardHasADarkSquareUnderEveryPiece) {
       double dark = luminance("CHESS3D.PAL", pixel(x, y));
       // Odd rows start with a playable square, even rows end with one: no light square there.
       if (i % 2 == 0 || j > 0) {
-        EXPECT_LT(dark + 40, luminance("CHESS3D.PAL", pixel(x - (i + 18), y))) << "row " << i << " square " << j << ", left";
+        EXPECT_LT(dark + 40, luminance("CHESS3D.PAL", pixel(x - (i + 18), y)))
+            << "row " << i << " square " << j << ", left";
       }
       if (i % 2 == 1 || j < 3) {
-        EXPECT_LT(dark + 40, luminance("CHESS3D.PAL", pixel(x + (i + 18), y))) << "row " << i << " square " << j << ", right";
+        EXPECT_LT(dark + 40, luminance("CHESS3D.PAL", pixel(x + (i + 18), y)))
+            << "row " << i << " square " << j << ", right";
       }
     }
   }
@@ -279,7 +289,7 @@ TEST_F(ArchiveContents, TheThreeDimensionalBoardHasADarkSquareUnderEveryPiece) {
 }
 
 TEST_F(ArchiveContents, TheFlatBoardIsDarkOnThePlayableSquares) {
-  unsigned char *pbm = PCXtoPBM(VELKARAN_DAT, "forgame1.pcx");
+  unsigned char* pbm = PCXtoPBM(VELKARAN_DAT, "forgame1.pcx");
   ASSERT_NE(pbm, nullptr);
   int quarter = pbm[0], height = pbm[1];
   for (int row = 0; row < 8; ++row)
@@ -347,8 +357,10 @@ TEST_F(ArchiveContents, ResultFiguresStandOnTheirShadow) {
 }
 
 TEST_F(ArchiveContents, ChoicePicturesAreSolidAndTheButtonsPointTheirWay) {
-  for (int k = 0; k <= 6; ++k) EXPECT_TRUE(solid_ellipse(sprite("TITLSTUF.DAT", k, 40), 20, 20, 16, 16)) << "picture " << k;
-  for (int k = 7; k <= 8; ++k) EXPECT_TRUE(solid_ellipse(sprite("TITLSTUF.DAT", k, 40), 20, 20, 13, 13)) << "button " << k;
+  for (int k = 0; k <= 6; ++k)
+    EXPECT_TRUE(solid_ellipse(sprite("TITLSTUF.DAT", k, 40), 20, 20, 16, 16)) << "picture " << k;
+  for (int k = 7; k <= 8; ++k)
+    EXPECT_TRUE(solid_ellipse(sprite("TITLSTUF.DAT", k, 40), 20, 20, 13, 13)) << "button " << k;
   // Increase (7) and decrease (8) are mirror images of each other in shape.
   Image inc = sprite("TITLSTUF.DAT", 7, 40), dec = sprite("TITLSTUF.DAT", 8, 40);
   int differ = 0;
@@ -368,7 +380,6 @@ TEST_F(ArchiveContents, PictureImagesDifferFromEachOther) {
 
 // ---- The board pictures in standard image tools -------------------------------------------
 
-
 TEST_F(ArchiveContents, ImageToolsSeeTheBoardPicturesAsTheGameDoes) {
   std::string pcxtoppm = find_tool({"/usr/bin/pcxtoppm"});
   std::string convert = find_tool({"/usr/bin/convert-im6.q16", "/usr/bin/convert"});
@@ -376,22 +387,23 @@ TEST_F(ArchiveContents, ImageToolsSeeTheBoardPicturesAsTheGameDoes) {
   struct Board {
     const char *member, *request, *palette;
   };
-  for (const Board &b : {Board{"FORGAME1.PCX", "forgame1.pcx", "CHESS.PAL"}, Board{"FORGAME6.PCX", "forgame6.pcx", "CHESS3D.PAL"}}) {
+  for (const Board& b :
+       {Board{"FORGAME1.PCX", "forgame1.pcx", "CHESS.PAL"}, Board{"FORGAME6.PCX", "forgame6.pcx", "CHESS3D.PAL"}}) {
     char path[] = "/tmp/velkaran_pcx_XXXXXX";
     int fd = mkstemp(path);
     ASSERT_GE(fd, 0);
-    const Bytes &pcx = member(b.member);
+    const Bytes& pcx = member(b.member);
     ASSERT_EQ(write(fd, pcx.data(), pcx.size()), static_cast<ssize_t>(pcx.size()));
     close(fd);
-    unsigned char *pbm = PCXtoPBM(VELKARAN_DAT, b.request);
+    unsigned char* pbm = PCXtoPBM(VELKARAN_DAT, b.request);
     ASSERT_NE(pbm, nullptr);
     int quarter = pbm[0], height = pbm[1], width = 4 * quarter;
-    const Bytes &palette = member(b.palette);
-    for (const std::string &command :
-         {pcxtoppm.empty() ? "" : pcxtoppm + " " + path + " 2>/dev/null", convert.empty() ? "" : convert + " " + path + " PPM:-"}) {
+    const Bytes& palette = member(b.palette);
+    for (const std::string& command : {pcxtoppm.empty() ? "" : pcxtoppm + " " + path + " 2>/dev/null",
+                                       convert.empty() ? "" : convert + " " + path + " PPM:-"}) {
       if (command.empty()) continue;
       Bytes ppm;
-      FILE *p = popen(command.c_str(), "r");
+      FILE* p = popen(command.c_str(), "r");
       ASSERT_NE(p, nullptr);
       int c;
       while ((c = fgetc(p)) != EOF) ppm.push_back(static_cast<unsigned char>(c));

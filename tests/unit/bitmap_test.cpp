@@ -21,7 +21,8 @@ std::vector<unsigned char> MakePbm(int planeWidth, int height, int seed = 0) {
   pbm[1] = static_cast<unsigned char>(height);
   for (int r = 0; r < height; ++r) {
     for (int j = 0; j < 4 * planeWidth; ++j) {
-      pbm[2 + (j % 4) * planeWidth * height + r * planeWidth + j / 4] = static_cast<unsigned char>(1 + (seed + 7 * j + 31 * r) % 255);
+      pbm[2 + (j % 4) * planeWidth * height + r * planeWidth + j / 4] =
+          static_cast<unsigned char>(1 + (seed + 7 * j + 31 * r) % 255);
     }
   }
   return pbm;
@@ -138,7 +139,7 @@ TEST_F(BitmapTest, PlaneBlocksGoToTheirPlaneAndByteColumn) {
     int x, block, plane, byteColumn;
   };
   const Case cases[] = {
-      {8, 0, 0, 2}, {8, 1, 1, 2}, {8, 2, 2, 2}, {8, 3, 3, 2},
+      {8, 0, 0, 2},  {8, 1, 1, 2},  {8, 2, 2, 2},  {8, 3, 3, 2},
       {11, 0, 3, 2}, {11, 1, 0, 3}, {11, 2, 1, 3}, {11, 3, 2, 3},
   };
   for (const Case& c : cases) {

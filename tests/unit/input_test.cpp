@@ -17,8 +17,8 @@ struct Call {
   }
 };
 std::ostream& operator<<(std::ostream& out, const Call& c) {
-  return out << "{events " << c.events << ", y " << c.vertical << ", buttons " << c.buttons << ", x "
-             << c.horizontal << "}";
+  return out << "{events " << c.events << ", y " << c.vertical << ", buttons " << c.buttons << ", x " << c.horizontal
+             << "}";
 }
 
 std::vector<Call> calls;

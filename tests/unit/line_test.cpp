@@ -30,8 +30,10 @@ std::string Describe(const PointSet& points) {
 // What differs between two pixel sets, "" when they agree.
 std::string Difference(const PointSet& expected, const PointSet& actual) {
   PointSet missing, extra;
-  std::set_difference(expected.begin(), expected.end(), actual.begin(), actual.end(), std::inserter(missing, missing.end()));
-  std::set_difference(actual.begin(), actual.end(), expected.begin(), expected.end(), std::inserter(extra, extra.end()));
+  std::set_difference(expected.begin(), expected.end(), actual.begin(), actual.end(),
+                      std::inserter(missing, missing.end()));
+  std::set_difference(actual.begin(), actual.end(), expected.begin(), expected.end(),
+                      std::inserter(extra, extra.end()));
   if (missing.empty() && extra.empty()) return "";
   return "missing " + Describe(missing) + " extra " + Describe(extra);
 }
@@ -86,7 +88,8 @@ PointSet Reference(int x0, int y0, int x1, int y1) {
       points.insert({x0 + d, y0 + sign * int(position >> 16)});
       continue;
     }
-    for (uint64_t k = position >> 16; k < (position + (step >> 2)) >> 16; ++k) points.insert({x0 + d, y0 + sign * int(k)});
+    for (uint64_t k = position >> 16; k < (position + (step >> 2)) >> 16; ++k)
+      points.insert({x0 + d, y0 + sign * int(k)});
   }
   return points;
 }
@@ -175,7 +178,8 @@ TEST_F(LineTest, RandomLinesMatchTheReferenceInEverySlopeClass) {
 }
 
 TEST_F(LineTest, HorizontalAndVerticalRuns) {
-  EXPECT_EQ(Difference({{6, 9}, {7, 9}, {8, 9}, {9, 9}, {10, 9}}, drawn([] { _HorizontalLine(PAGE, 6, 9, 5, COLOR); })), "");
+  EXPECT_EQ(Difference({{6, 9}, {7, 9}, {8, 9}, {9, 9}, {10, 9}}, drawn([] { _HorizontalLine(PAGE, 6, 9, 5, COLOR); })),
+            "");
   EXPECT_EQ(Difference({}, drawn([] { _HorizontalLine(PAGE, 6, 9, 0, COLOR); })), "");
   EXPECT_EQ(Difference({}, drawn([] { _HorizontalLine(PAGE, 6, 9, -3, COLOR); })), "");
   EXPECT_EQ(Difference({{7, 2}, {7, 3}, {7, 4}}, drawn([] { _VerticalLine(PAGE, 7, 2, 3, COLOR); })), "");

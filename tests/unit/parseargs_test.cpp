@@ -23,7 +23,7 @@
 #include <thread>
 #include <vector>
 
-extern char **environ;
+extern char** environ;
 
 #ifndef VELKARAN_PROGRAM
 #error "VELKARAN_PROGRAM must name the built program"
@@ -32,15 +32,14 @@ extern char **environ;
 namespace {
 
 struct ProgramRun {
-  std::string out;        // standard output up to the end or until stopped
-  bool exited = false;    // ended by itself with an exit status
+  std::string out;      // standard output up to the end or until stopped
+  bool exited = false;  // ended by itself with an exit status
   int status = -1;
-  int signal = 0;         // the signal that ended it on its own, 0 if none
-  bool stopped = false;   // still running after its settings and stopped by the test
+  int signal = 0;        // the signal that ended it on its own, 0 if none
+  bool stopped = false;  // still running after its settings and stopped by the test
 };
 
-std::vector<std::string> Lines(const std::string &text, size_t count)
-{
+std::vector<std::string> Lines(const std::string& text, size_t count) {
   std::vector<std::string> lines;
   size_t begin = 0;
   while (lines.size() < count && begin < text.size()) {
@@ -55,8 +54,7 @@ std::vector<std::string> Lines(const std::string &text, size_t count)
 // Runs the program with `args` after its name (`name`, or its path when empty). Reads its
 // output until it closes it or three lines have come; then gives it a second to end by itself
 // before stopping it.
-ProgramRun RunProgram(const std::vector<std::string> &args, std::string name = "")
-{
+ProgramRun RunProgram(const std::vector<std::string>& args, std::string name = "") {
   ProgramRun run;
   int pipefd[2];
   if (pipe(pipefd) != 0) {
@@ -64,16 +62,16 @@ ProgramRun RunProgram(const std::vector<std::string> &args, std::string name = "
     return run;
   }
 
-  std::vector<char *> argv;
+  std::vector<char*> argv;
   std::string program = VELKARAN_PROGRAM;
   if (name.empty()) name = program;
   argv.push_back(name.data());
   std::vector<std::string> copies = args;
-  for (std::string &a : copies) argv.push_back(a.data());
+  for (std::string& a : copies) argv.push_back(a.data());
   argv.push_back(nullptr);
 
-  std::vector<char *> env;
-  for (char **e = environ; *e; e++) {
+  std::vector<char*> env;
+  for (char** e = environ; *e; e++) {
     if (std::strncmp(*e, "DISPLAY=", 8) == 0 || std::strncmp(*e, "WAYLAND_DISPLAY=", 16) == 0) continue;
     env.push_back(*e);
   }
@@ -133,10 +131,9 @@ ProgramRun RunProgram(const std::vector<std::string> &args, std::string name = "
   return run;
 }
 
-std::string Describe(const std::vector<std::string> &args)
-{
+std::string Describe(const std::vector<std::string>& args) {
   std::string text = "velkaran";
-  for (const std::string &a : args) {
+  for (const std::string& a : args) {
     text += " \"";
     text += a.size() > 40 ? a.substr(0, 20) + "...(" + std::to_string(a.size()) + " bytes)" : a;
     text += "\"";
@@ -145,13 +142,12 @@ std::string Describe(const std::vector<std::string> &args)
 }
 
 const std::vector<std::string> kUsage = {
-  "USAGE: Velkaran /d# /r[H/C] /b[H/C]",
-  "       Where # is difficulty level",
-  "       H is for human and C is for computer.",
+    "USAGE: Velkaran /d# /r[H/C] /b[H/C]",
+    "       Where # is difficulty level",
+    "       H is for human and C is for computer.",
 };
 
-TEST(CommandLine, LoneQuestionMarkPrintsUsageAndEndsWithStatusZero)
-{
+TEST(CommandLine, LoneQuestionMarkPrintsUsageAndEndsWithStatusZero) {
   ProgramRun run = RunProgram({"?"});
   EXPECT_FALSE(run.stopped) << "the usage text ends the program";
   EXPECT_TRUE(run.exited);
@@ -159,54 +155,51 @@ TEST(CommandLine, LoneQuestionMarkPrintsUsageAndEndsWithStatusZero)
   EXPECT_EQ(run.out, kUsage[0] + "\n" + kUsage[1] + "\n" + kUsage[2] + "\n");
 }
 
-TEST(CommandLine, SettingsLinesFollowTheOptions)
-{
+TEST(CommandLine, SettingsLinesFollowTheOptions) {
   struct Case {
-    const char *what;
+    const char* what;
     std::vector<std::string> args;
     int red, black, diff;
   };
   const std::vector<Case> kCases = {
-    {"no arguments", {}, 1, 0, 2},
-    {"? with another argument is ignored", {"?", "/rh"}, 0, 0, 2},
-    {"? after another argument is ignored", {"/bc", "?"}, 1, 1, 2},
-    {"?? is not the usage request", {"??"}, 1, 0, 2},
-    {"/rh: the letter is taken in either case", {"/rh"}, 0, 0, 2},
-    {"/rH", {"/rH"}, 0, 0, 2},
-    {"/RH: so is the option letter", {"/RH"}, 0, 0, 2},
-    {"/r alone means computer", {"/r"}, 1, 0, 2},
-    {"/rc", {"/rc"}, 1, 0, 2},
-    {"/rX", {"/rX"}, 1, 0, 2},
-    {"first red option wins", {"/rH", "/rC"}, 0, 0, 2},
-    {"first red option wins, other order", {"/rC", "/rH"}, 1, 0, 2},
-    {"/b alone means computer", {"/b"}, 1, 1, 2},
-    {"-bH: the first character is not looked at", {"-bH", "/bC"}, 1, 0, 2},
-    {"xbC", {"xbC"}, 1, 1, 2},
-    {"/d alone gives 0", {"/d"}, 1, 0, 0},
-    {"/d12", {"/d12"}, 1, 0, 12},
-    {"/D5", {"/D5"}, 1, 0, 5},
-    {"/d-3: negative passed on", {"/d-3"}, 1, 0, -3},
-    {"/d+7", {"/d+7"}, 1, 0, 7},
-    {"/d12abc: leading digits", {"/d12abc"}, 1, 0, 12},
-    {"/dx: no digits", {"/dx"}, 1, 0, 0},
-    {"/d 5: leading space skipped", {"/d 5"}, 1, 0, 5},
-    {"first difficulty wins", {"/d3", "/d9"}, 1, 0, 3},
-    {"options in any order", {"/d4", "/bc", "/rh"}, 0, 1, 4},
-    {"unrecognised arguments", {"hello", "/x", "--headless", "--frame-limit=1"}, 1, 0, 2},
+      {"no arguments", {}, 1, 0, 2},
+      {"? with another argument is ignored", {"?", "/rh"}, 0, 0, 2},
+      {"? after another argument is ignored", {"/bc", "?"}, 1, 1, 2},
+      {"?? is not the usage request", {"??"}, 1, 0, 2},
+      {"/rh: the letter is taken in either case", {"/rh"}, 0, 0, 2},
+      {"/rH", {"/rH"}, 0, 0, 2},
+      {"/RH: so is the option letter", {"/RH"}, 0, 0, 2},
+      {"/r alone means computer", {"/r"}, 1, 0, 2},
+      {"/rc", {"/rc"}, 1, 0, 2},
+      {"/rX", {"/rX"}, 1, 0, 2},
+      {"first red option wins", {"/rH", "/rC"}, 0, 0, 2},
+      {"first red option wins, other order", {"/rC", "/rH"}, 1, 0, 2},
+      {"/b alone means computer", {"/b"}, 1, 1, 2},
+      {"-bH: the first character is not looked at", {"-bH", "/bC"}, 1, 0, 2},
+      {"xbC", {"xbC"}, 1, 1, 2},
+      {"/d alone gives 0", {"/d"}, 1, 0, 0},
+      {"/d12", {"/d12"}, 1, 0, 12},
+      {"/D5", {"/D5"}, 1, 0, 5},
+      {"/d-3: negative passed on", {"/d-3"}, 1, 0, -3},
+      {"/d+7", {"/d+7"}, 1, 0, 7},
+      {"/d12abc: leading digits", {"/d12abc"}, 1, 0, 12},
+      {"/dx: no digits", {"/dx"}, 1, 0, 0},
+      {"/d 5: leading space skipped", {"/d 5"}, 1, 0, 5},
+      {"first difficulty wins", {"/d3", "/d9"}, 1, 0, 3},
+      {"options in any order", {"/d4", "/bc", "/rh"}, 0, 1, 4},
+      {"unrecognised arguments", {"hello", "/x", "--headless", "--frame-limit=1"}, 1, 0, 2},
   };
-  for (const Case &c : kCases) {
+  for (const Case& c : kCases) {
     ProgramRun run = RunProgram(c.args);
     EXPECT_EQ(run.signal, 0) << c.what << ": " << Describe(c.args);
-    std::vector<std::string> expected = {"Red = " + std::to_string(c.red),
-                                         "Black = " + std::to_string(c.black),
+    std::vector<std::string> expected = {"Red = " + std::to_string(c.red), "Black = " + std::to_string(c.black),
                                          "Diff = " + std::to_string(c.diff)};
     EXPECT_EQ(Lines(run.out, 3), expected) << c.what << ": " << Describe(c.args);
   }
 }
 
 // The scans start after the program's name, whatever that name looks like.
-TEST(CommandLine, ProgramNameIsNotAnOption)
-{
+TEST(CommandLine, ProgramNameIsNotAnOption) {
   ProgramRun run = RunProgram({"/bc"}, "xrH");
   EXPECT_EQ(run.signal, 0);
   EXPECT_EQ(Lines(run.out, 3), (std::vector<std::string>{"Red = 1", "Black = 1", "Diff = 2"}));
@@ -214,37 +207,35 @@ TEST(CommandLine, ProgramNameIsNotAnOption)
 
 // Command lines no one would type still give settings and never crash the program. A
 // difficulty beyond the range of int is held at INT_MAX or INT_MIN.
-TEST(CommandLine, BadCommandLinesNeverCrash)
-{
+TEST(CommandLine, BadCommandLinesNeverCrash) {
   const std::string kBig(100 * 1024, '9');
   struct Case {
-    const char *what;
+    const char* what;
     std::vector<std::string> args;
     int red, black, diff;
   };
   const std::vector<Case> kCases = {
-    {"empty arguments", {"", "", "/rh", ""}, 0, 0, 2},
-    {"only an empty argument", {""}, 1, 0, 2},
-    // The next argument's characters are not this one's: "rH" has no option letter 'r'.
-    {"empty argument before rH", {"", "rH"}, 1, 0, 2},
-    {"one-character arguments have no option letter", {"r", "b", "d"}, 1, 0, 2},
-    {"a lone slash", {"/"}, 1, 0, 2},
-    {"difficulty far above int", {"/d99999999999999999999"}, 1, 0, INT_MAX},
-    {"difficulty far below int", {"/d-99999999999999999999"}, 1, 0, INT_MIN},
-    {"difficulty just above int", {"/d2147483648"}, 1, 0, INT_MAX},
-    {"difficulty just below int", {"/d-2147483649"}, 1, 0, INT_MIN},
-    {"largest int", {"/d2147483647"}, 1, 0, INT_MAX},
-    {"smallest int", {"/d-2147483648"}, 1, 0, INT_MIN},
-    {"100 KB of digits", {"/d" + kBig}, 1, 0, INT_MAX},
-    {"100 KB red option", {"/r" + std::string(100 * 1024, 'H')}, 0, 0, 2},
-    {"100 KB of nothing useful", {std::string(100 * 1024, 'x')}, 1, 0, 2},
-    {"bytes above 127", {"\xff\xfe", "/\xffH", "\x80rh", "/b\xe8", "/d\xb2"}, 0, 1, 0},
+      {"empty arguments", {"", "", "/rh", ""}, 0, 0, 2},
+      {"only an empty argument", {""}, 1, 0, 2},
+      // The next argument's characters are not this one's: "rH" has no option letter 'r'.
+      {"empty argument before rH", {"", "rH"}, 1, 0, 2},
+      {"one-character arguments have no option letter", {"r", "b", "d"}, 1, 0, 2},
+      {"a lone slash", {"/"}, 1, 0, 2},
+      {"difficulty far above int", {"/d99999999999999999999"}, 1, 0, INT_MAX},
+      {"difficulty far below int", {"/d-99999999999999999999"}, 1, 0, INT_MIN},
+      {"difficulty just above int", {"/d2147483648"}, 1, 0, INT_MAX},
+      {"difficulty just below int", {"/d-2147483649"}, 1, 0, INT_MIN},
+      {"largest int", {"/d2147483647"}, 1, 0, INT_MAX},
+      {"smallest int", {"/d-2147483648"}, 1, 0, INT_MIN},
+      {"100 KB of digits", {"/d" + kBig}, 1, 0, INT_MAX},
+      {"100 KB red option", {"/r" + std::string(100 * 1024, 'H')}, 0, 0, 2},
+      {"100 KB of nothing useful", {std::string(100 * 1024, 'x')}, 1, 0, 2},
+      {"bytes above 127", {"\xff\xfe", "/\xffH", "\x80rh", "/b\xe8", "/d\xb2"}, 0, 1, 0},
   };
-  for (const Case &c : kCases) {
+  for (const Case& c : kCases) {
     ProgramRun run = RunProgram(c.args);
     EXPECT_EQ(run.signal, 0) << c.what << ": " << Describe(c.args);
-    std::vector<std::string> expected = {"Red = " + std::to_string(c.red),
-                                         "Black = " + std::to_string(c.black),
+    std::vector<std::string> expected = {"Red = " + std::to_string(c.red), "Black = " + std::to_string(c.black),
                                          "Diff = " + std::to_string(c.diff)};
     EXPECT_EQ(Lines(run.out, 3), expected) << c.what << ": " << Describe(c.args);
   }

@@ -28,7 +28,7 @@ struct PcxSpec {
   int planes = 1;
 };
 
-Bytes pcx_bytes(const PcxSpec &s, const Bytes &encoded) {
+Bytes pcx_bytes(const PcxSpec& s, const Bytes& encoded) {
   Bytes b = {10, 5, 1, 8};
   put16(b, s.xmin);
   put16(b, s.ymin);
@@ -44,7 +44,7 @@ Bytes pcx_bytes(const PcxSpec &s, const Bytes &encoded) {
 
 // The planar bitmap that a picture of these rows must give: each row's column x goes to plane
 // block x mod 4, at row * (width / 4) + x / 4 within the block.
-Bytes planar(const Rows &rows) {
+Bytes planar(const Rows& rows) {
   int height = static_cast<int>(rows.size()), width = static_cast<int>(rows[0].size());
   int quarter = width / 4;
   Bytes b(2 + width * height);
@@ -56,7 +56,7 @@ Bytes planar(const Rows &rows) {
   return b;
 }
 
-std::string show(const Bytes &b) {
+std::string show(const Bytes& b) {
   std::ostringstream s;
   for (size_t k = 0; k < b.size(); ++k) s << (k ? " " : "") << int(b[k]);
   return s.str();
@@ -65,9 +65,9 @@ std::string show(const Bytes &b) {
 class PcxTest : public ArchiveTest {
  protected:
   // Stores the picture as "FORGAME1.PCX" and decodes it; empty if PCXtoPBM refused it.
-  Bytes decode(const Bytes &pcx) {
+  Bytes decode(const Bytes& pcx) {
     write(single_member("FORGAME1.PCX", pcx));
-    unsigned char *pbm = PCXtoPBM(path_.c_str(), "forgame1.pcx");
+    unsigned char* pbm = PCXtoPBM(path_.c_str(), "forgame1.pcx");
     if (pbm == nullptr) return {};
     Bytes out(pbm, pbm + 2 + 4 * pbm[0] * pbm[1]);
     std::free(pbm);
@@ -76,7 +76,7 @@ class PcxTest : public ArchiveTest {
 };
 
 struct DecodeCase {
-  const char *what;
+  const char* what;
   PcxSpec picture;
   Bytes encoded;
   Rows rows;
@@ -85,19 +85,33 @@ struct DecodeCase {
 TEST_F(PcxTest, DecodesRunsLiteralsAndPadding) {
   const DecodeCase cases[] = {
       {"0xC1 0x05 is one pixel of 5, 0xC3 a run of three; 0xC0 is a pixel; colour 0xC8 goes as a run",
-       {0, 0, 7, 0, 8}, {0xC1, 0x05, 0xC3, 0x07, 0xC0, 0xC1, 0xC8, 0x09, 0x0A},
+       {0, 0, 7, 0, 8},
+       {0xC1, 0x05, 0xC3, 0x07, 0xC0, 0xC1, 0xC8, 0x09, 0x0A},
        {{5, 7, 7, 7, 0xC0, 0xC8, 9, 10}}},
-      {"0xFF 0x05 is 63 pixels", {0, 0, 63, 0, 64}, {0xFF, 0x05, 0x06},
-       {[] { std::vector<int> r(63, 5); r.push_back(6); return r; }()}},
+      {"0xFF 0x05 is 63 pixels", {0, 0, 63, 0, 64}, {0xFF, 0x05, 0x06}, {[] {
+         std::vector<int> r(63, 5);
+         r.push_back(6);
+         return r;
+       }()}},
       {"a run crossing the line end is cut there; the next line starts with the next byte",
-       {0, 0, 3, 1, 4}, {0x01, 0xC6, 0x02, 0x03, 0x04, 0x05, 0x06}, {{1, 2, 2, 2}, {3, 4, 5, 6}}},
+       {0, 0, 3, 1, 4},
+       {0x01, 0xC6, 0x02, 0x03, 0x04, 0x05, 0x06},
+       {{1, 2, 2, 2}, {3, 4, 5, 6}}},
       {"a padding byte at the end of each line is dropped",
-       {0, 0, 3, 1, 5}, {0x01, 0x02, 0x03, 0x04, 0x2E, 0xC5, 0x09}, {{1, 2, 3, 4}, {9, 9, 9, 9}}},
+       {0, 0, 3, 1, 5},
+       {0x01, 0x02, 0x03, 0x04, 0x2E, 0xC5, 0x09},
+       {{1, 2, 3, 4}, {9, 9, 9, 9}}},
       {"the size comes from xmax - xmin and ymax - ymin, not a position",
-       {10, 20, 13, 21, 4}, {0xC4, 0x01, 0xC4, 0x02}, {{1, 1, 1, 1}, {2, 2, 2, 2}}},
-      {"several planes only lengthen the line", {0, 0, 3, 0, 3, 2}, {0x01, 0x02, 0x03, 0x04, 0xC2, 0x09}, {{1, 2, 3, 4}}},
+       {10, 20, 13, 21, 4},
+       {0xC4, 0x01, 0xC4, 0x02},
+       {{1, 1, 1, 1}, {2, 2, 2, 2}}},
+      {"several planes only lengthen the line",
+       {0, 0, 3, 0, 3, 2},
+       {0x01, 0x02, 0x03, 0x04, 0xC2, 0x09},
+       {{1, 2, 3, 4}}},
   };
-  for (const DecodeCase &c : cases) EXPECT_EQ(show(decode(pcx_bytes(c.picture, c.encoded))), show(planar(c.rows))) << c.what;
+  for (const DecodeCase& c : cases)
+    EXPECT_EQ(show(decode(pcx_bytes(c.picture, c.encoded))), show(planar(c.rows))) << c.what;
 }
 
 TEST_F(PcxTest, LaysTheResultOutInPlaneBlocks) {
@@ -134,9 +148,9 @@ TEST_F(PcxTest, ConvertsUpTo252By255AndRefusesLarger) {
     int width, height;
     bool converts;
   };
-  const SizeCase cases[] = {{252, 255, true}, {4, 1, true},    {256, 1, false}, {254, 1, false},
+  const SizeCase cases[] = {{252, 255, true}, {4, 1, true},    {256, 1, false},  {254, 1, false},
                             {6, 1, false},    {4, 256, false}, {252, 256, false}};
-  for (const SizeCase &c : cases) {
+  for (const SizeCase& c : cases) {
     Bytes pbm = decode(solid_picture(c.width, c.height, c.width));
     EXPECT_EQ(!pbm.empty(), c.converts) << c.width << " x " << c.height;
     if (c.converts && !pbm.empty()) {
@@ -149,17 +163,14 @@ TEST_F(PcxTest, ConvertsUpTo252By255AndRefusesLarger) {
 
 TEST_F(PcxTest, RefusesPicturesWithoutPixelsOrWithLinesShorterThanARow) {
   const struct {
-    const char *what;
+    const char* what;
     PcxSpec picture;
   } cases[] = {
-      {"xmax below xmin", {5, 0, 4, 0, 4}},
-      {"xmax far below xmin", {0, 0, -8, 0, 4}},
-      {"ymax below ymin", {0, 3, 3, 2, 4}},
-      {"4 wide with 2 bytes a line", {0, 0, 3, 0, 2}},
-      {"no planes", {0, 0, 3, 0, 4, 0}},
-      {"negative bytes per line", {0, 0, 3, 0, -4}},
+      {"xmax below xmin", {5, 0, 4, 0, 4}}, {"xmax far below xmin", {0, 0, -8, 0, 4}},
+      {"ymax below ymin", {0, 3, 3, 2, 4}}, {"4 wide with 2 bytes a line", {0, 0, 3, 0, 2}},
+      {"no planes", {0, 0, 3, 0, 4, 0}},    {"negative bytes per line", {0, 0, 3, 0, -4}},
   };
-  for (const auto &c : cases) EXPECT_TRUE(decode(pcx_bytes(c.picture, Bytes(64, 0xC1))).empty()) << c.what;
+  for (const auto& c : cases) EXPECT_TRUE(decode(pcx_bytes(c.picture, Bytes(64, 0xC1))).empty()) << c.what;
 }
 
 TEST_F(PcxTest, ATruncatedPictureFailsAndLeavesNothingOpen) {
@@ -180,7 +191,6 @@ TEST_F(PcxTest, ATruncatedPictureFailsAndLeavesNothingOpen) {
 
 // ---- Cross-check with the PCX files of standard image tools -------------------------------
 
-
 class PcxToolTest : public PcxTest {
  protected:
   // A 36 x 20 picture of up to 200 colours with runs, single pixels and repeats.
@@ -191,11 +201,11 @@ class PcxToolTest : public PcxTest {
     unsigned seed = 12345;
     auto next = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7FFF; };
     std::vector<std::array<unsigned char, 3>> colours(200);
-    for (auto &c : colours)
-      for (auto &v : c) v = static_cast<unsigned char>(next() & 0xFF);
+    for (auto& c : colours)
+      for (auto& v : c) v = static_cast<unsigned char>(next() & 0xFF);
     for (int y = 0; y < height; ++y)
       for (int x = 0; x < width; ++x) {
-        const auto &c = (x + y) % 3 ? colours[(x / 5 + 7 * y) % 200] : colours[next() % 200];
+        const auto& c = (x + y) % 3 ? colours[(x / 5 + 7 * y) % 200] : colours[next() % 200];
         ppm.insert(ppm.end(), c.begin(), c.end());
       }
     return ppm;
@@ -204,12 +214,12 @@ class PcxToolTest : public PcxTest {
   // Writes `ppm`, has `to_pcx` turn it into PCX (it is given input and output paths), decodes
   // that with PCXtoPBM and compares every pixel, through the palette block of the PCX file,
   // with what `to_ppm` (given a PCX path, writing PPM to standard output) makes of the same file.
-  void cross_check(const std::string &to_pcx, const std::string &to_ppm) {
+  void cross_check(const std::string& to_pcx, const std::string& to_ppm) {
     const int width = 36, height = 20;
     std::string ppm_path = dir_ + "/in.ppm", pcx_path = dir_ + "/out.pcx", back_path = dir_ + "/back.ppm";
     {
       Bytes ppm = test_ppm(width, height);
-      std::ofstream(ppm_path, std::ios::binary).write(reinterpret_cast<const char *>(ppm.data()), ppm.size());
+      std::ofstream(ppm_path, std::ios::binary).write(reinterpret_cast<const char*>(ppm.data()), ppm.size());
     }
     ASSERT_EQ(std::system((to_pcx + " " + ppm_path + " " + pcx_path).c_str()), 0) << to_pcx;
     ASSERT_EQ(std::system((to_ppm + " " + pcx_path + " > " + back_path).c_str()), 0) << to_ppm;
@@ -219,7 +229,7 @@ class PcxToolTest : public PcxTest {
     std::remove(back_path.c_str());
     ASSERT_GT(pcx.size(), 128u + 769u);
     ASSERT_EQ(pcx[pcx.size() - 769], 0x0C) << "no 256-colour palette block";
-    const unsigned char *palette = &pcx[pcx.size() - 768];
+    const unsigned char* palette = &pcx[pcx.size() - 768];
     Bytes pbm = decode(pcx);
     ASSERT_EQ(pbm.size(), 2u + width * height);
     ASSERT_EQ(tool.size(), 3u * width * height);
@@ -230,7 +240,8 @@ class PcxToolTest : public PcxTest {
         for (int c = 0; c < 3; ++c)
           if (palette[3 * index + c] != tool[3 * (y * width + x) + c] && wrong++ < 5)
             ADD_FAILURE() << "pixel (" << x << ", " << y << ") colour " << index << " component " << c << ": "
-                          << int(palette[3 * index + c]) << " here, " << int(tool[3 * (y * width + x) + c]) << " in the tool";
+                          << int(palette[3 * index + c]) << " here, " << int(tool[3 * (y * width + x) + c])
+                          << " in the tool";
       }
     EXPECT_EQ(wrong, 0);
   }
@@ -258,7 +269,7 @@ class DrawPcxTest : public modex_test::ModeXTest {
  protected:
   // Stores the picture, fills video memory with noise, draws it on `page` and returns
   // draw_pcx's result; `before` keeps the memory as it was.
-  int draw(const Bytes &pcx, unsigned page) {
+  int draw(const Bytes& pcx, unsigned page) {
     archive_.write(single_member("FORGAME6.PCX", pcx));
     fill_noise();
     before_ = planes();
@@ -288,7 +299,9 @@ TEST_F(DrawPcxTest, DrawsAPictureThatJustFitsTheWindow) {
   // 320 wide, 2 lines, ending at the last byte of video memory.
   Bytes encoded;
   for (int y = 0; y < 2; ++y)
-    for (int k = 0; k < 5; ++k) encoded.insert(encoded.end(), {0xC0 + 64 - 1, static_cast<unsigned char>(3 + y), 0xC1, static_cast<unsigned char>(3 + y)});
+    for (int k = 0; k < 5; ++k)
+      encoded.insert(encoded.end(),
+                     {0xC0 + 64 - 1, static_cast<unsigned char>(3 + y), 0xC1, static_cast<unsigned char>(3 + y)});
   const unsigned page = 0x10000 - 2 * modex_test::PITCH;
   ASSERT_EQ(draw(pcx_bytes({0, 0, 319, 1, 320}, encoded), page), 1);
   EXPECT_EQ(pixel(0, 0, page), 3);
@@ -300,7 +313,7 @@ TEST_F(DrawPcxTest, DrawsAPictureThatJustFitsTheWindow) {
 TEST_F(DrawPcxTest, RefusesWhatItCannotDrawWholeAndDrawsNothing) {
   Bytes two_lines = {0xC4, 0x01, 0xC4, 0x02};
   const struct {
-    const char *what;
+    const char* what;
     Bytes pcx;
     unsigned page;
   } cases[] = {
@@ -315,7 +328,7 @@ TEST_F(DrawPcxTest, RefusesWhatItCannotDrawWholeAndDrawsNothing) {
       {"header cut short", Bytes(100, 0), 0},
   };
   int descriptors = open_descriptors();
-  for (const auto &c : cases) {
+  for (const auto& c : cases) {
     EXPECT_EQ(draw(c.pcx, c.page), 0) << c.what;
     EXPECT_EQ(unchanged(), "") << c.what;
   }

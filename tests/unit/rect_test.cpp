@@ -41,17 +41,16 @@ struct FillCase {
 };
 
 const FillCase kFills[] = {
-    {1, 0, 2, 0, 0, 0x06},           // one byte: pixels 1 and 2
-    {2, 0, 9, 3, 0, 0x03},           // 0x0C, whole, 0x03
-    {7, 9, 4, 1, 0, 0x0F},           // corners swapped: byte column 1, lines 1-9
-    {4, 1, 7, 9, 0, 0x0F},
-    {3, 3, 3, 3, 22400, 0x08},       // a single pixel
-    {5, 0, 12, 0, 0, 0x01},          // left edge, one whole column, one pixel
-    {1, 2, 7, 2, 0, 0x0F},           // left edge and one whole column
-    {4, 0, 5, 7, 0, 0x03},           // inside one byte column
-    {0, 0, 319, 239, 22400, 0x0F},   // a whole page
-    {0, 5, 325, 245, 22400, 0x03},   // the board clear: wraps into the next line
-    {318, 10, 321, 10, 0, 0x03},     // across the end of a line
+    {1, 0, 2, 0, 0, 0x06},                                     // one byte: pixels 1 and 2
+    {2, 0, 9, 3, 0, 0x03},                                     // 0x0C, whole, 0x03
+    {7, 9, 4, 1, 0, 0x0F},                                     // corners swapped: byte column 1, lines 1-9
+    {4, 1, 7, 9, 0, 0x0F},         {3, 3, 3, 3, 22400, 0x08},  // a single pixel
+    {5, 0, 12, 0, 0, 0x01},                                    // left edge, one whole column, one pixel
+    {1, 2, 7, 2, 0, 0x0F},                                     // left edge and one whole column
+    {4, 0, 5, 7, 0, 0x03},                                     // inside one byte column
+    {0, 0, 319, 239, 22400, 0x0F},                             // a whole page
+    {0, 5, 325, 245, 22400, 0x03},                             // the board clear: wraps into the next line
+    {318, 10, 321, 10, 0, 0x03},                               // across the end of a line
 };
 
 TEST_F(RectTest, FillPaintsExactlyTheRectangle) {
@@ -87,13 +86,13 @@ TEST_F(RectTest, ClippedFillStaysInsideTheClipRectangle) {
     int cx0, cy0, cx1, cy1;  // what is filled
   };
   const Case cases[] = {
-      {0, 0, 5, 5, false, 0, 0, 0, 0},         // left of the rectangle
-      {101, 0, 200, 5, false, 0, 0, 0, 0},     // right of it
-      {20, 60, 30, 51, false, 0, 0, 0, 0},     // below it, corners swapped
+      {0, 0, 5, 5, false, 0, 0, 0, 0},      // left of the rectangle
+      {101, 0, 200, 5, false, 0, 0, 0, 0},  // right of it
+      {20, 60, 30, 51, false, 0, 0, 0, 0},  // below it, corners swapped
       {0, 0, 50, 60, true, 10, 0, 50, 50},
       {120, 0, 100, 10, true, 100, 0, 100, 10},  // column 100 only
       {95, -5, 105, 55, true, 95, 0, 100, 50},
-      {10, 50, 10, 50, true, 10, 50, 10, 50},    // the clip bounds themselves are inside
+      {10, 50, 10, 50, true, 10, 50, 10, 50},  // the clip bounds themselves are inside
   };
   for (const Case& c : cases) {
     fill_noise(c.x0 + c.y1);
@@ -167,12 +166,12 @@ struct CopyCase {
 
 TEST_F(RectTest, VideoCopyMovesThePixelsOfTheRectangle) {
   const CopyCase cases[] = {
-      {0, 0, 16, 2, 4, 10, 0, 22400, 320, 320, 0x0F},     // four whole bytes a line
-      {16, 2, 0, 0, 4, 10, 0, 22400, 320, 320, 0x0F},     // corners swapped
-      {5, 0, 9, 1, 5, 3, 0, 22400, 320, 320, 0x01},       // masks 0x0E and 0x01: pixels 5-8
-      {6, 4, 7, 9, 10, 50, 0, 0, 320, 320, 0x04},         // one byte: pixel 6 only
-      {3, 0, 13, 2, 3, 100, 0, 0, 320, 320, 0x01},        // pixels 3-12 within one page
-      {8, 0, 40, 3, 8, 0, 0, 30000, 320, 640, 0x0F},      // different line widths
+      {0, 0, 16, 2, 4, 10, 0, 22400, 320, 320, 0x0F},  // four whole bytes a line
+      {16, 2, 0, 0, 4, 10, 0, 22400, 320, 320, 0x0F},  // corners swapped
+      {5, 0, 9, 1, 5, 3, 0, 22400, 320, 320, 0x01},    // masks 0x0E and 0x01: pixels 5-8
+      {6, 4, 7, 9, 10, 50, 0, 0, 320, 320, 0x04},      // one byte: pixel 6 only
+      {3, 0, 13, 2, 3, 100, 0, 0, 320, 320, 0x01},     // pixels 3-12 within one page
+      {8, 0, 40, 3, 8, 0, 0, 30000, 320, 640, 0x0F},   // different line widths
       {1, 7, 300, 20, 41, 30, 40000, 100, 1280, 320, 0x0F},
   };
   for (const CopyCase& c : cases) {
@@ -190,9 +189,8 @@ TEST_F(RectTest, VideoCopyMovesThePixelsOfTheRectangle) {
       }
     }
     x_cp_vid_rect(c.x0, c.y0, c.x1, c.y1, c.destX, c.destY, c.srcPage, c.dstPage, c.srcWidth, c.dstWidth);
-    EXPECT_EQ(DescribeDifferences(expected, planes()), "")
-        << "x_cp_vid_rect(" << c.x0 << ", " << c.y0 << ", " << c.x1 << ", " << c.y1 << ", " << c.destX << ", "
-        << c.destY << ")";
+    EXPECT_EQ(DescribeDifferences(expected, planes()), "") << "x_cp_vid_rect(" << c.x0 << ", " << c.y0 << ", " << c.x1
+                                                           << ", " << c.y1 << ", " << c.destX << ", " << c.destY << ")";
     EXPECT_TRUE(registers_left_ready());
     EXPECT_EQ(vga().graphics_index, 0x08);
     EXPECT_EQ(map_mask(), c.lastMask);
@@ -242,14 +240,14 @@ TEST_F(RectTest, ShiftRectEqualsACopyThroughASeparateBuffer) {
     for (int y = y0; y < y1; ++y) {
       for (int column = x0 >> 2; column < (x1 + 3) >> 2; ++column) {
         for (int plane = 0; plane < 4; ++plane) {
-          expected[plane][(c.destY + y - y0) * 80 + (c.destX >> 2) + column - (x0 >> 2)] = before[plane][y * 80 + column];
+          expected[plane][(c.destY + y - y0) * 80 + (c.destX >> 2) + column - (x0 >> 2)] =
+              before[plane][y * 80 + column];
         }
       }
     }
     x_shift_rect(c.x0, c.y0, c.x1, c.y1, c.destX, c.destY, 0);
-    EXPECT_EQ(DescribeDifferences(expected, planes()), "")
-        << "x_shift_rect(" << c.x0 << ", " << c.y0 << ", " << c.x1 << ", " << c.y1 << ", " << c.destX << ", "
-        << c.destY << ")";
+    EXPECT_EQ(DescribeDifferences(expected, planes()), "") << "x_shift_rect(" << c.x0 << ", " << c.y0 << ", " << c.x1
+                                                           << ", " << c.y1 << ", " << c.destX << ", " << c.destY << ")";
     EXPECT_TRUE(registers_left_ready());
     EXPECT_EQ(map_mask(), 0x0F);
   }
@@ -280,7 +278,10 @@ TEST_F(RectTest, PutPixSetsOnePixelAndGetPixReadsItBack) {
     uint8_t mask;
   };
   const Case cases[] = {
-      {5, 3, 0, 200, 0x02}, {0, 0, 22400, 1, 0x01}, {319, 239, 0, 0x1FE, 0x08}, {322, 7, 0, 3, 0x04},
+      {5, 3, 0, 200, 0x02},
+      {0, 0, 22400, 1, 0x01},
+      {319, 239, 0, 0x1FE, 0x08},
+      {322, 7, 0, 3, 0x04},
   };
   for (const Case& c : cases) {
     Planes expected = planes();

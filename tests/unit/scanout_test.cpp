@@ -24,8 +24,8 @@ using Expected = std::function<uint8_t(int x, int y)>;
 ::testing::AssertionResult frame_matches(const pc::IndexedFrame& frame, int width, int height,
                                          const Expected& expected) {
   if (frame.width != width || frame.height != height) {
-    return ::testing::AssertionFailure() << "frame is " << frame.width << " x " << frame.height
-                                         << ", expected " << width << " x " << height;
+    return ::testing::AssertionFailure() << "frame is " << frame.width << " x " << frame.height << ", expected "
+                                         << width << " x " << height;
   }
   std::ostringstream diff;
   int wrong = 0;
@@ -119,10 +119,12 @@ TEST_F(ScanOutTest, PageShownFromColumnFiveLineFiveWithPelPanning) {
   // Panning values 0, 2, 4, 6 move the picture by 0 to 3 pixels.
   for (int shift = 0; shift < 4; ++shift) {
     attribute(0x13, static_cast<uint8_t>(shift * 2));
-    EXPECT_TRUE(frame_matches(vga_.scan_out(), 320, 240, [&](int x, int y) {
-      int px = 4 + x + shift, py = y + 5;
-      return card(px % 4, page + py * 80 + px / 4);
-    })) << "pel panning " << shift * 2;
+    EXPECT_TRUE(frame_matches(vga_.scan_out(), 320, 240,
+                              [&](int x, int y) {
+                                int px = 4 + x + shift, py = y + 5;
+                                return card(px % 4, page + py * 80 + px / 4);
+                              }))
+        << "pel panning " << shift * 2;
   }
 }
 
@@ -135,9 +137,8 @@ TEST_F(ScanOutTest, SplitScreenRestartsAtZeroAndIgnoresPanningWhenAsked) {
   auto upper = [&](int x, int y) { return card((x + 5) % 4, page + (y + 5) * 80 + (x + 5) / 4); };
 
   attribute(0x10, 0x41 | 0x20);
-  EXPECT_TRUE(frame_matches(vga_.scan_out(), 320, 240, [&](int x, int y) {
-    return y < 200 ? upper(x, y) : card(x % 4, (y - 200) * 80 + x / 4);
-  }));
+  EXPECT_TRUE(frame_matches(vga_.scan_out(), 320, 240,
+                            [&](int x, int y) { return y < 200 ? upper(x, y) : card(x % 4, (y - 200) * 80 + x / 4); }));
 
   attribute(0x10, 0x41);  // without Mode Control bit 5 the split area pans too
   EXPECT_TRUE(frame_matches(vga_.scan_out(), 320, 240, [&](int x, int y) {
@@ -202,9 +203,9 @@ TEST_F(ScanOutTest, AddressesWrapWithinThePlanes) {
   unchained_320x240();
   for (uint16_t start : {0xFFF0, 0xFFF7, 0xFFFF}) {
     set_start(start);
-    EXPECT_TRUE(frame_matches(vga_.scan_out(), 320, 240, [start](int x, int y) {
-      return card(x % 4, (start + y * 80u + x / 4) & 0xFFFF);
-    })) << "start " << start;
+    EXPECT_TRUE(frame_matches(vga_.scan_out(), 320, 240,
+                              [start](int x, int y) { return card(x % 4, (start + y * 80u + x / 4) & 0xFFFF); }))
+        << "start " << start;
   }
 }
 

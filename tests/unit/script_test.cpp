@@ -90,9 +90,15 @@ TEST(Script, ReadsEveryAction) {
 
 TEST(Script, RecordedLinesReadBackAsTheSameEvents) {
   const std::vector<ScriptEvent> events = {
-      Move(3, 320, 240), Button(4, ScriptAction::Press, 2), Button(9, ScriptAction::Release, 2),
-      Key(9, 13, 0x1C),  Key(9, 8, 0x0E),                  Key(10, 9, 0x0F),
-      Key(11, 0, 0x48),  Key(11, 0, 0x86),                 Key(12, '~', 0),
+      Move(3, 320, 240),
+      Button(4, ScriptAction::Press, 2),
+      Button(9, ScriptAction::Release, 2),
+      Key(9, 13, 0x1C),
+      Key(9, 8, 0x0E),
+      Key(10, 9, 0x0F),
+      Key(11, 0, 0x48),
+      Key(11, 0, 0x86),
+      Key(12, '~', 0),
   };
   std::string text = pc::format_seed(42) + "\n";
   for (const ScriptEvent& e : events) text += pc::format_event(e) + "\n";
@@ -104,10 +110,9 @@ TEST(Script, RecordedLinesReadBackAsTheSameEvents) {
 }
 
 TEST(Script, EveryNamedKeyHasOneName) {
-  const char* names[] = {"Escape", "Enter",  "Backspace", "Tab",  "Space", "F1",   "F2",     "F3",
-                         "F4",     "F5",     "F6",        "F7",   "F8",    "F9",   "F10",    "F11",
-                         "F12",    "Home",   "Up",        "PageUp", "Left", "Right", "End", "Down",
-                         "PageDown", "Insert", "Delete"};
+  const char* names[] = {"Escape", "Enter",  "Backspace", "Tab",   "Space", "F1",   "F2",       "F3",     "F4",
+                         "F5",     "F6",     "F7",        "F8",    "F9",    "F10",  "F11",      "F12",    "Home",
+                         "Up",     "PageUp", "Left",      "Right", "End",   "Down", "PageDown", "Insert", "Delete"};
   for (const char* name : names) {
     auto key = pc::key_from_name(name);
     ASSERT_TRUE(key) << name;
@@ -137,8 +142,7 @@ TEST(Script, RefusesMalformedLinesNamingThem) {
       {"at 1 move 5\n", "s:1: expected: at FRAME move X Y"},
       {"at 1 move 5 6 7\n", "s:1: expected: at FRAME move X Y"},
       {"at 1 press thumb\n", "s:1: unknown button 'thumb' (left, right or middle)"},
-      {"at 1 key Ctrl\n",
-       "s:1: unknown key 'Ctrl' (a printable character, or a name such as Escape, Enter, F1, Up)"},
+      {"at 1 key Ctrl\n", "s:1: unknown key 'Ctrl' (a printable character, or a name such as Escape, Enter, F1, Up)"},
       {"at 1 close now\n", "s:1: expected: at FRAME close"},
       {"at 1\n", "s:1: expected: at FRAME ACTION"},
       {"at 5 close\nat 4 close\n", "s:2: frame 4 comes after frame 5"},
@@ -185,18 +189,14 @@ TEST(Script, SurvivesRandomDamage) {
     for (int e = 0; e < edits; ++e) {
       size_t at = text.empty() ? 0 : random() % (text.size() + 1);
       switch (random() % 4) {
-        case 0:
-          text.insert(at, 1, alphabet[random() % alphabet.size()]);
-          break;
+        case 0: text.insert(at, 1, alphabet[random() % alphabet.size()]); break;
         case 1:
           if (at < text.size()) text.erase(at, 1 + random() % 5);
           break;
         case 2:
           if (at < text.size()) text[at] = static_cast<char>(random() % 256);
           break;
-        default:
-          text.insert(at, std::to_string(random()));
-          break;
+        default: text.insert(at, std::to_string(random())); break;
       }
     }
     std::string error;
@@ -263,8 +263,10 @@ TEST(HostOptions, RefusesWhatItDoesNotKnow) {
       {{"--headless", "--script="}, "--script needs a value: --script=..."},
       {{"--seed=-3"}, "--seed wants seconds (0 to 1099511627776), not '-3'"},
       {{"--frame-limit=lots"}, "--frame-limit wants a frame number (0 to 1000000000), not 'lots'"},
-      {{"--frames=d", "--frame-select=5-1"}, "--frame-select wants frame numbers and ranges such as 1,5,10-20, not '5-1'"},
-      {{"--frames=d", "--frame-select=1,,2"}, "--frame-select wants frame numbers and ranges such as 1,5,10-20, not '1,,2'"},
+      {{"--frames=d", "--frame-select=5-1"},
+       "--frame-select wants frame numbers and ranges such as 1,5,10-20, not '5-1'"},
+      {{"--frames=d", "--frame-select=1,,2"},
+       "--frame-select wants frame numbers and ranges such as 1,5,10-20, not '1,,2'"},
       {{"--frame-select=1"}, "--frame-select needs --frames=DIR"},
       {{"--script=a"}, "--script needs --headless (a window takes its input from the person)"},
       {{"--headless", "--record=r"}, "--record records a session in the window; a headless run already has its script"},

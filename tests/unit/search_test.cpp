@@ -19,15 +19,14 @@ constexpr int kBlack = 0;
 // How many numbers `run` drew from rand() after the generator was seeded with `seed`: the
 // numbers drawn after it are looked up in the seeded sequence.
 template <class Run>
-int CountDraws(unsigned seed, Run run)
-{
+int CountDraws(unsigned seed, Run run) {
   std::vector<int> sequence;
   std::srand(seed);
   for (int i = 0; i < 4100; i++) sequence.push_back(std::rand());
   std::srand(seed);
   run();
   int after[4];
-  for (int &a : after) a = std::rand();
+  for (int& a : after) a = std::rand();
   for (int i = 0; i + 4 <= int(sequence.size()); i++) {
     if (sequence[i] == after[0] && sequence[i + 1] == after[1] && sequence[i + 2] == after[2] &&
         sequence[i + 3] == after[3])
@@ -43,8 +42,7 @@ struct Choice {
   int draws;
 };
 
-Choice Select(const Board &position, int color, int maxdepth, unsigned seed = 1)
-{
+Choice Select(const Board& position, int color, int maxdepth, unsigned seed = 1) {
   Choice c{0, position, 0};
   GameTree tree(maxdepth);
   c.draws = CountDraws(seed, [&] { c.result = tree.SelectNextMove(c.board, color); });
@@ -53,16 +51,14 @@ Choice Select(const Board &position, int color, int maxdepth, unsigned seed = 1)
 }
 
 // The value the search gives the position after one of `self`'s moves (depth 1).
-int ValueAfterMove(const Board &after, int self, int maxdepth)
-{
+int ValueAfterMove(const Board& after, int self, int maxdepth) {
   GameTree tree(maxdepth);
   tree.self = self;
   tree.opponent = 1 - self;
   return tree.EvaluateMove(after, 1, -32000, 32000);
 }
 
-Board After(const Board &position, int color, int index)
-{
+Board After(const Board& position, int color, int index) {
   GameTreeNode node;
   EXPECT_GT(node.GenerateMoves(position, color), index);
   return node.moves[index];
@@ -71,22 +67,21 @@ Board After(const Board &position, int color, int index)
 // Red man on 9; black king on 13, black men on 14 and 30. Red must capture: 9x14 to 18 is
 // listed first and leaves red a man against a king and a man (-2); 9x13 to 16 takes the king
 // (-1).
-const char *const kTakeTheKing = "oooo oooo oroo oBbo oooo oooo oooo oobo";
+const char* const kTakeTheKing = "oooo oooo oroo oBbo oooo oooo oooo oobo";
 
 // Red man on 21, red king on 22, red man on 24; black men on 25 and 28. Both of red's moves
 // take 25. 21x25 to 30 crowns a man (red 5 against 1: +4), but then black's 28 takes 24,
 // landing on the square 21 just left (+3 after the reply). 22x25 to 29 keeps 21 occupied, so
 // black's 28 can neither step to 24 nor jump it: black has no move (+3 by material).
-const char *const kBlockTheOpponent = "oooo oooo oooo oooo oooo orRo rboo booo";
+const char* const kBlockTheOpponent = "oooo oooo oooo oooo oooo orRo rboo booo";
 
 // Red men on 22 and 27; black men on 29 and 31. Red's 27 faces 31 and cannot move. 22 to 26
 // invites 31x26 to 22, after which 27 can step to 31 and be crowned (0 after red's reply).
 // 22 to 25 invites 29x25 to 22, after which 27 is still stuck: red has no move (-1 by
 // material).
-const char *const kAvoidBeingBlocked = "oooo oooo oooo oooo oooo ooro ooor obob";
+const char* const kAvoidBeingBlocked = "oooo oooo oooo oooo oooo ooro ooor obob";
 
-TEST(Search, SideWithoutMoveLeavesThePositionAndDrawsNothing)
-{
+TEST(Search, SideWithoutMoveLeavesThePositionAndDrawsNothing) {
   Board blocked = Layout("oooo oooo oooo oooo oooo oooo ooor ooob");
   for (int depth : {1, 2, 6}) {
     Choice c = Select(blocked, kRed, depth);
@@ -96,8 +91,7 @@ TEST(Search, SideWithoutMoveLeavesThePositionAndDrawsNothing)
   }
 }
 
-TEST(Search, SingleMoveIsMadeAtOnceWithoutDrawing)
-{
+TEST(Search, SingleMoveIsMadeAtOnceWithoutDrawing) {
   // The only move is the compulsory capture 9x13 to 16.
   Board position = Layout("oooo oooo oroo oboo oooo oboo oooo oooo");
   Board expected = Layout("oooo oooo oooo oooo rooo oboo oooo oooo");
@@ -109,8 +103,7 @@ TEST(Search, SingleMoveIsMadeAtOnceWithoutDrawing)
   }
 }
 
-TEST(Search, TreeRemembersItsSidesAndHoldsNoListBetweenMoves)
-{
+TEST(Search, TreeRemembersItsSidesAndHoldsNoListBetweenMoves) {
   GameTree tree(4);
   EXPECT_EQ(tree.head, nullptr);
   EXPECT_EQ(tree.maxdepth, 4);
@@ -124,8 +117,7 @@ TEST(Search, TreeRemembersItsSidesAndHoldsNoListBetweenMoves)
   EXPECT_EQ(tree.opponent, kBlack);
 }
 
-TEST(Search, DepthOneTakesTheBetterCaptureWithoutDrawing)
-{
+TEST(Search, DepthOneTakesTheBetterCaptureWithoutDrawing) {
   Board position = Layout(kTakeTheKing);
   GameTreeNode node;
   node.GenerateMoves(position, kRed);
@@ -139,8 +131,7 @@ TEST(Search, DepthOneTakesTheBetterCaptureWithoutDrawing)
   EXPECT_EQ(c.draws, 0);
 }
 
-TEST(Search, LeavingTheOpponentWithoutMoveScoresThirtyAndBeatsMaterial)
-{
+TEST(Search, LeavingTheOpponentWithoutMoveScoresThirtyAndBeatsMaterial) {
   Board position = Layout(kBlockTheOpponent);
   Board crown = After(position, kRed, 0);  // 21x25 to 30
   Board block = After(position, kRed, 1);  // 22x25 to 29
@@ -163,8 +154,7 @@ TEST(Search, LeavingTheOpponentWithoutMoveScoresThirtyAndBeatsMaterial)
   }
 }
 
-TEST(Search, LineWhereOwnSideCannotMoveScoresMinusThirty)
-{
+TEST(Search, LineWhereOwnSideCannotMoveScoresMinusThirty) {
   Board position = Layout(kAvoidBeingBlocked);
   Board open = After(position, kRed, 0);   // 22 to 26
   Board stuck = After(position, kRed, 1);  // 22 to 25
@@ -185,14 +175,13 @@ TEST(Search, LineWhereOwnSideCannotMoveScoresMinusThirty)
   EXPECT_EQ(Select(position, kRed, 2).draws, 1);
 }
 
-TEST(Search, DepthZeroOrLessSearchesLikeDepthOne)
-{
+TEST(Search, DepthZeroOrLessSearchesLikeDepthOne) {
   std::vector<reference::Position> positions = reference::MiddleGamePositions(20);
   positions.push_back({Board(start), kBlack});
   positions.push_back({Layout(kBlockTheOpponent), kRed});
   positions.push_back({Layout(kTakeTheKing), kRed});
   unsigned seed = 7;
-  for (const reference::Position &p : positions) {
+  for (const reference::Position& p : positions) {
     Choice one = Select(p.board, p.side, 1, seed);
     for (int depth : {0, -1, -100}) {
       Choice c = Select(p.board, p.side, depth, seed);
@@ -207,8 +196,7 @@ TEST(Search, DepthZeroOrLessSearchesLikeDepthOne)
 // From the opening every move of black scores 0 at depth 1: six numbers are drawn, one for
 // each move after the first, and the last move whose number was odd is taken (the first move
 // when none was).
-TEST(Search, RootTiesFollowTheDrawnNumbers)
-{
+TEST(Search, RootTiesFollowTheDrawnNumbers) {
   Board opening(start);
   GameTreeNode node;
   ASSERT_EQ(node.GenerateMoves(opening, kBlack), 7);
@@ -227,8 +215,7 @@ TEST(Search, RootTiesFollowTheDrawnNumbers)
 // quarter, ..., the first and the second each 1/64. The bound is six standard deviations, and
 // the sequence is seeded, so the outcome is fixed; a tie rule that is off by one move or
 // draws a different number of times lands far outside it.
-TEST(Search, RootTiesFavourLaterMovesByHalves)
-{
+TEST(Search, RootTiesFavourLaterMovesByHalves) {
   Board opening(start);
   GameTreeNode node;
   ASSERT_EQ(node.GenerateMoves(opening, kBlack), 7);
@@ -255,13 +242,12 @@ TEST(Search, RootTiesFavourLaterMovesByHalves)
 
 // Middle-game positions at every depth the game offers and those between: the same move and
 // the same count of drawn numbers as the search written out plainly over the grid generator.
-TEST(Search, AgreesWithThePlainSearchOnMiddleGamePositions)
-{
+TEST(Search, AgreesWithThePlainSearchOnMiddleGamePositions) {
   std::vector<reference::Position> positions = reference::MiddleGamePositions();
   ASSERT_GE(positions.size(), 50u);
   unsigned seed = 100;
   for (int depth = 1; depth <= 6; depth++) {
-    for (const reference::Position &p : positions) {
+    for (const reference::Position& p : positions) {
       Choice c = Select(p.board, p.side, depth, seed);
 
       reference::Search plain{depth};
@@ -281,8 +267,7 @@ TEST(Search, AgreesWithThePlainSearchOnMiddleGamePositions)
 // Values inside the search are searched with every kind of window, not only those the root
 // hands out: any window, starting at either kind of node, gives the value the plain search
 // gives.
-TEST(Search, EvaluateMoveAgreesWithThePlainSearchForAnyWindow)
-{
+TEST(Search, EvaluateMoveAgreesWithThePlainSearchForAnyWindow) {
   std::vector<reference::Position> positions = reference::MiddleGamePositions(150);
   uint32_t state = 99;
   auto next = [&state]() {
@@ -290,7 +275,7 @@ TEST(Search, EvaluateMoveAgreesWithThePlainSearchForAnyWindow)
     return int(state >> 16);
   };
   int compared = 0;
-  for (const reference::Position &p : positions) {
+  for (const reference::Position& p : positions) {
     for (int maxdepth = 2; maxdepth <= 5; maxdepth++) {
       for (int depth : {1, 2}) {
         int alpha = -12 + next() % 16;
@@ -308,8 +293,8 @@ TEST(Search, EvaluateMoveAgreesWithThePlainSearchForAnyWindow)
         plain.opponent = tree.opponent;
         int expected = plain.Value(reference::ToGrid(p.board), depth, alpha, beta);
         EXPECT_EQ(tree.EvaluateMove(p.board, depth, alpha, beta), expected)
-            << ToText(p.board) << " self " << tree.self << " depth " << depth << " of " << maxdepth
-            << " window " << alpha << ".." << beta;
+            << ToText(p.board) << " self " << tree.self << " depth " << depth << " of " << maxdepth << " window "
+            << alpha << ".." << beta;
         compared++;
       }
     }
@@ -321,13 +306,12 @@ TEST(Search, EvaluateMoveAgreesWithThePlainSearchForAnyWindow)
 // textbook ones (each value narrowing the window only when it is better, and the root keeping
 // its best value as the lower bound). With the textbook rules some root choices and some
 // values inside the search come out differently.
-TEST(Search, TheCasesTellTheWindowRulesApart)
-{
+TEST(Search, TheCasesTellTheWindowRulesApart) {
   std::vector<reference::Position> positions = reference::MiddleGamePositions();
   int choices = 0;
   unsigned seed = 500;
   for (int depth : {4, 6}) {
-    for (const reference::Position &p : positions) {
+    for (const reference::Position& p : positions) {
       reference::Search game{depth};
       reference::Search textbook{depth};
       textbook.outright = false;
@@ -335,8 +319,8 @@ TEST(Search, TheCasesTellTheWindowRulesApart)
       int wa = -1, wb = -1;
       int da = CountDraws(seed, [&] { wa = game.Choose(p.board, p.side, a); });
       int db = CountDraws(seed, [&] { wb = textbook.Choose(p.board, p.side, b); });
-      if (da != db || !reference::SameBoard(reference::FromGrid(a.move[wa].after),
-                                            reference::FromGrid(b.move[wb].after)))
+      if (da != db ||
+          !reference::SameBoard(reference::FromGrid(a.move[wa].after), reference::FromGrid(b.move[wb].after)))
         choices++;
       seed++;
     }
@@ -344,7 +328,7 @@ TEST(Search, TheCasesTellTheWindowRulesApart)
   EXPECT_GE(choices, 5);
 
   int values = 0;
-  for (const reference::Position &p : reference::MiddleGamePositions(150)) {
+  for (const reference::Position& p : reference::MiddleGamePositions(150)) {
     for (int window = 0; window < 8; window++) {
       reference::Search game{5};
       reference::Search textbook{5};

@@ -28,8 +28,8 @@ class TextTest : public ModeXTest {
 
   // Paints the glyph rows of a font whose bit 7 is the leftmost pixel (the built-in fonts) or
   // whose bit 0 is (user fonts) at (x, y) into `expected`.
-  static void paint_glyph(Planes& expected, const unsigned char* rows, int height, bool leftmostIsBit7, int x,
-                          int y, uint8_t color) {
+  static void paint_glyph(Planes& expected, const unsigned char* rows, int height, bool leftmostIsBit7, int x, int y,
+                          uint8_t color) {
     for (int r = 0; r < height; ++r) {
       for (int c = 0; c < 8; ++c) {
         int bit = leftmostIsBit7 ? 7 - c : c;
@@ -71,7 +71,7 @@ TEST_F(TextTest, BuiltInGlyphsLandAtTheirPositionInEveryPlaneOffset) {
     int x, y;
   };
   const Case cases[] = {
-      {0, 'A', 8, 10}, {0, 'A', 9, 10}, {0, 'A', 11, 3}, {0, 10, 9, 0},  {0, 219, 10, 50},
+      {0, 'A', 8, 10},  {0, 'A', 9, 10}, {0, 'A', 11, 3}, {0, 10, 9, 0},  {0, 219, 10, 50},
       {0, 'g', 313, 7}, {1, 'A', 8, 10}, {1, 'W', 9, 20}, {1, 10, 11, 0}, {1, 0, 4, 4},
   };
   for (const Case& c : cases) {
@@ -116,10 +116,9 @@ TEST_F(TextTest, SetFontIgnoresUnknownNumbers) {
 // A proportional user font: codes 'A'..'C', three rows, bit 0 the leftmost pixel, then the
 // width byte.
 std::vector<unsigned char> ProportionalFont() {
-  return {'A', 0, 3, 0,
-          0x01, 0x03, 0x07, 3,   // A: width 3
-          0x0F, 0x00, 0x0F, 5,   // B: width 5
-          0x3F, 0x21, 0x3F, 7};  // C: width 7
+  return {'A',  0,    3,    0, 0x01, 0x03, 0x07, 3,  // A: width 3
+          0x0F, 0x00, 0x0F, 5,                       // B: width 5
+          0x3F, 0x21, 0x3F, 7};                      // C: width 7
 }
 
 TEST_F(TextTest, ProportionalUserFontAdvancesByEachGlyphsWidth) {

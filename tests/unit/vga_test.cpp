@@ -180,7 +180,7 @@ TEST_F(VgaTest, AttributeControllerAlternatesIndexAndDataUntilStatusIsRead) {
   outp(0x3C0, 0x31);  // index again
   EXPECT_EQ(inp(0x3C1), vga_.attribute[0x11]);
   EXPECT_EQ(inp(0x3C0), 0x31) << "index read back with bit 5";
-  inp(0x3DA);         // resets the flip-flop: the next write is an index
+  inp(0x3DA);  // resets the flip-flop: the next write is an index
   outp(0x3C0, 0x33);
   outp(0x3C0, 0x06);
   EXPECT_EQ(vga_.attribute[0x11], 0x00) << "the data write after the reset did not reach 0x11";
@@ -262,9 +262,8 @@ TEST_F(VgaTest, InputStatusFollowsTheBeam) {
     uint8_t status;
   };
   const Probe probes[] = {
-      {0, 0, 0x00},   {100, 639, 0x00}, {100, 640, 0x01}, {100, 799, 0x01}, {399, 10, 0x00},
-      {400, 10, 0x01}, {411, 799, 0x01}, {412, 0, 0x09},  {413, 500, 0x09}, {414, 0, 0x01},
-      {448, 799, 0x01},
+      {0, 0, 0x00},     {100, 639, 0x00}, {100, 640, 0x01}, {100, 799, 0x01}, {399, 10, 0x00},  {400, 10, 0x01},
+      {411, 799, 0x01}, {412, 0, 0x09},   {413, 500, 0x09}, {414, 0, 0x01},   {448, 799, 0x01},
   };
   const int64_t frame_dots = 800 * 449;
   for (const Probe& p : probes) {
@@ -287,8 +286,8 @@ TEST_F(VgaTest, TimingFollowsItsRegistersHoweverTheyAreWritten) {
   const Change changes[] = {
       {"mode 0x13 as set", [](pc::VgaAdapter&) {}, 25'175'000, 800, 449},
       {"28 MHz clock, written directly",
-       [](pc::VgaAdapter& v) { v.misc_output = static_cast<uint8_t>((v.misc_output & ~0x0C) | 0x04); }, 28'322'000,
-       800, 449},
+       [](pc::VgaAdapter& v) { v.misc_output = static_cast<uint8_t>((v.misc_output & ~0x0C) | 0x04); }, 28'322'000, 800,
+       449},
       {"9-dot characters, written directly", [](pc::VgaAdapter& v) { v.sequencer[0x01] &= 0xFE; }, 25'175'000, 900,
        449},
       {"vertical total 0x10B, written directly", [](pc::VgaAdapter& v) { v.crtc[0x06] = 0x0B; }, 25'175'000, 800, 269},
@@ -312,8 +311,8 @@ TEST_F(VgaTest, TimingFollowsItsRegistersHoweverTheyAreWritten) {
 }
 
 // The status, and when it next changes, against the beam walked dot by dot: at moments all over
-// two frames, taken out of order, and from change to change as a poll goes; lines of `dots` dots of which the first `shown` are drawn,
-// `lines` lines of which the first `drawn` are drawn, and the retrace where `retrace` says.
+// two frames, taken out of order, and from change to change as a poll goes; lines of `dots` dots of which the first
+// `shown` are drawn, `lines` lines of which the first `drawn` are drawn, and the retrace where `retrace` says.
 TEST_F(VgaTest, StatusAndItsNextChangeMatchTheBeamWalkedDotByDot) {
   struct Beam {
     const char* what;
@@ -325,7 +324,12 @@ TEST_F(VgaTest, StatusAndItsNextChangeMatchTheBeamWalkedDotByDot) {
   const Beam beams[] = {
       {"mode 0x13", {}, 800, 640, 449, 400, [](int line) { return line == 412 || line == 413; }},
       {"no horizontal blanking", {0x6301}, 800, 800, 449, 400, [](int line) { return line == 412 || line == 413; }},
-      {"a retrace running on into the next frame", {0xBF10}, 800, 640, 449, 400,
+      {"a retrace running on into the next frame",
+       {0xBF10},
+       800,
+       640,
+       449,
+       400,
        [](int line) { return line >= 447 || line < 13; }},
   };
   auto at_dot = [](int64_t dot) {
@@ -385,13 +389,13 @@ TEST_F(VgaTest, InputStatusFollowsATimingChangedAfterItWasRead) {
 
 TEST_F(VgaTest, ABeamThatNeverChangesItsStatusDoesNotHangAPoll) {
   unchained();
-  outpw(0x3D4, 0x0E11);              // unlock
-  outpw(0x3D4, 0x0500);              // 10 characters a line
-  outpw(0x3D4, 0x2001);              // ... all of them drawn
-  outpw(0x3D4, 0x0406);              // 6 lines a frame
+  outpw(0x3D4, 0x0E11);  // unlock
+  outpw(0x3D4, 0x0500);  // 10 characters a line
+  outpw(0x3D4, 0x2001);  // ... all of them drawn
+  outpw(0x3D4, 0x0406);  // 6 lines a frame
   outpw(0x3D4, 0x0007);
-  outpw(0x3D4, 0x3012);              // ... all of them drawn
-  outpw(0x3D4, 0x8010);              // retrace start past the end of the frame
+  outpw(0x3D4, 0x3012);  // ... all of them drawn
+  outpw(0x3D4, 0x8010);  // retrace start past the end of the frame
   pc::Nanos start = machine_.now();
   uint8_t status = 0;
   for (int i = 0; i < 20; ++i) status |= inp(0x3DA);
@@ -465,13 +469,13 @@ TEST_F(VgaTest, DefaultPaletteHasTheStandardColours) {
     pc::Rgb6 colour;
   };
   const Entry entries[] = {
-      {0, {0, 0, 0}},     {1, {0, 0, 42}},     {2, {0, 42, 0}},     {3, {0, 42, 42}},   {4, {42, 0, 0}},
-      {5, {42, 0, 42}},   {6, {42, 21, 0}},    {7, {42, 42, 42}},   {8, {21, 21, 21}},  {9, {21, 21, 63}},
-      {10, {21, 63, 21}}, {11, {21, 63, 63}},  {12, {63, 21, 21}},  {13, {63, 21, 63}}, {14, {63, 63, 21}},
-      {15, {63, 63, 63}}, {16, {0, 0, 0}},     {17, {5, 5, 5}},     {23, {24, 24, 24}}, {28, {45, 45, 45}},
-      {30, {56, 56, 56}}, {32, {0, 0, 63}},    {36, {63, 0, 63}},   {40, {63, 0, 0}},   {43, {63, 47, 0}},
-      {48, {0, 63, 0}},   {55, {0, 16, 63}},   {56, {31, 31, 63}},  {67, {63, 55, 31}}, {80, {45, 45, 63}},
-      {104, {0, 0, 28}},  {117, {21, 28, 0}},  {152, {20, 20, 28}}, {176, {0, 0, 16}},  {200, {8, 8, 16}},
+      {0, {0, 0, 0}},      {1, {0, 0, 42}},     {2, {0, 42, 0}},     {3, {0, 42, 42}},   {4, {42, 0, 0}},
+      {5, {42, 0, 42}},    {6, {42, 21, 0}},    {7, {42, 42, 42}},   {8, {21, 21, 21}},  {9, {21, 21, 63}},
+      {10, {21, 63, 21}},  {11, {21, 63, 63}},  {12, {63, 21, 21}},  {13, {63, 21, 63}}, {14, {63, 63, 21}},
+      {15, {63, 63, 63}},  {16, {0, 0, 0}},     {17, {5, 5, 5}},     {23, {24, 24, 24}}, {28, {45, 45, 45}},
+      {30, {56, 56, 56}},  {32, {0, 0, 63}},    {36, {63, 0, 63}},   {40, {63, 0, 0}},   {43, {63, 47, 0}},
+      {48, {0, 63, 0}},    {55, {0, 16, 63}},   {56, {31, 31, 63}},  {67, {63, 55, 31}}, {80, {45, 45, 63}},
+      {104, {0, 0, 28}},   {117, {21, 28, 0}},  {152, {20, 20, 28}}, {176, {0, 0, 16}},  {200, {8, 8, 16}},
       {224, {11, 11, 16}}, {235, {16, 15, 11}}, {248, {0, 0, 0}},
   };
   const pc::Palette& palette = pc::VideoBios::default_palette();

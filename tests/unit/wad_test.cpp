@@ -16,7 +16,7 @@ namespace {
 
 using namespace testfiles;
 
-std::string read_all(FILE *f) {
+std::string read_all(FILE* f) {
   std::string s;
   int c;
   while ((c = std::fgetc(f)) != EOF) s.push_back(static_cast<char>(c));
@@ -28,11 +28,12 @@ class WadTest : public ArchiveTest {
   // Two members, "TITLE.PAL" = "first" and "MOUSE.DAT" = "second", stored back to back.
   void write_two_members(int id = 0) {
     const long data = 4 + 2 * 20;
-    write(archive_bytes(id, 2, {{"TITLE.PAL", data}, {"MOUSE.DAT", data + 5}}, Bytes{'f', 'i', 'r', 's', 't', 's', 'e', 'c', 'o', 'n', 'd'}));
+    write(archive_bytes(id, 2, {{"TITLE.PAL", data}, {"MOUSE.DAT", data + 5}},
+                        Bytes{'f', 'i', 'r', 's', 't', 's', 'e', 'c', 'o', 'n', 'd'}));
   }
   // The member's bytes as the returned stream gives them, or "(null)".
-  std::string member(const char *name) {
-    FILE *f = wopen(path_.c_str(), name);
+  std::string member(const char* name) {
+    FILE* f = wopen(path_.c_str(), name);
     if (f == nullptr) return "(null)";
     std::string s = read_all(f);
     std::fclose(f);
@@ -42,14 +43,14 @@ class WadTest : public ArchiveTest {
 
 TEST_F(WadTest, FindsAMemberWhateverTheLetterCaseOfTheRequest) {
   write_two_members();
-  for (const char *name : {"title.pal", "Title.PAL", "TITLE.PAL", "tItLe.pAl"})
+  for (const char* name : {"title.pal", "Title.PAL", "TITLE.PAL", "tItLe.pAl"})
     EXPECT_EQ(member(name), "firstsecond") << name;
   EXPECT_EQ(member("mouse.dat"), "second");
 }
 
 TEST_F(WadTest, TheStreamReadsTheMemberAndRunsOnIntoWhatFollows) {
   write_two_members();
-  FILE *f = wopen(path_.c_str(), "title.pal");
+  FILE* f = wopen(path_.c_str(), "title.pal");
   ASSERT_NE(f, nullptr);
   char first[6] = {};
   ASSERT_EQ(std::fread(first, 1, 5, f), 5u);
@@ -67,7 +68,7 @@ TEST_F(WadTest, AnyHeaderIdIsAccepted) {
 
 TEST_F(WadTest, ARecordStoredInLowerCaseIsNeverFound) {
   write(archive_bytes(0, 1, {{"title.pal", 24}}, Bytes{'x'}));
-  for (const char *name : {"title.pal", "TITLE.PAL", "Title.pal"}) EXPECT_EQ(member(name), "(null)") << name;
+  for (const char* name : {"title.pal", "TITLE.PAL", "Title.pal"}) EXPECT_EQ(member(name), "(null)") << name;
 }
 
 TEST_F(WadTest, TheFirstOfTwoEqualNamesWins) {
@@ -77,7 +78,8 @@ TEST_F(WadTest, TheFirstOfTwoEqualNamesWins) {
 
 TEST_F(WadTest, AMissingNameFindsNothing) {
   write_two_members();
-  for (const char *name : {"title.pa", "title.pal2", "", "TITLE.PAL "}) EXPECT_EQ(member(name), "(null)") << '"' << name << '"';
+  for (const char* name : {"title.pa", "title.pal2", "", "TITLE.PAL "})
+    EXPECT_EQ(member(name), "(null)") << '"' << name << '"';
 }
 
 TEST_F(WadTest, ATableOfNoOrANegativeNumberOfMembersFindsNothing) {
@@ -90,7 +92,7 @@ TEST_F(WadTest, ATableOfNoOrANegativeNumberOfMembersFindsNothing) {
 
 TEST_F(WadTest, ATableShorterThanAnnouncedFails) {
   struct Case {
-    const char *what;
+    const char* what;
     Bytes bytes;
   };
   Bytes two_records = archive_bytes(0, 3, {{"TITLE.PAL", 64}, {"MOUSE.DAT", 64}}, {});
@@ -102,7 +104,7 @@ TEST_F(WadTest, ATableShorterThanAnnouncedFails) {
       {"half a record", half_record},
       {"32767 records announced", archive_bytes(0, 0x7FFF, {{"TITLE.PAL", 24}}, Bytes(100, 'x'))},
   };
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     write(c.bytes);
     EXPECT_EQ(member("title.pal"), "(null)") << c.what;
   }
@@ -122,7 +124,7 @@ TEST_F(WadTest, NamesOfSixteenCharactersOrMoreFindNothing) {
 TEST_F(WadTest, OpensTheArchiveForReadingOnly) {
   write_two_members();
   ASSERT_EQ(chmod(path_.c_str(), 0444), 0);
-  FILE *f = wopen(path_.c_str(), "title.pal");
+  FILE* f = wopen(path_.c_str(), "title.pal");
   ASSERT_NE(f, nullptr);
   // Running as root, a read-only file would open for update all the same; the descriptor's
   // access mode shows how it was opened.
@@ -163,8 +165,8 @@ TEST_F(WadTest, NothingStaysOpenAfterAFailure) {
 
 TEST_F(WadTest, SeveralMembersCanBeOpenAtOnce) {
   write_two_members();
-  FILE *a = wopen(path_.c_str(), "mouse.dat");
-  FILE *b = wopen(path_.c_str(), "title.pal");
+  FILE* a = wopen(path_.c_str(), "mouse.dat");
+  FILE* b = wopen(path_.c_str(), "title.pal");
   ASSERT_NE(a, nullptr);
   ASSERT_NE(b, nullptr);
   EXPECT_EQ(std::fgetc(a), 's');

@@ -100,7 +100,8 @@ std::vector<std::pair<int, int>> parse_pairs(const char* text) {
   std::vector<std::pair<int, int>> pairs;
   std::istringstream in(text);
   std::string item;
-  while (in >> item) pairs.emplace_back(std::stoi(item.substr(0, 2), nullptr, 16), std::stoi(item.substr(3, 2), nullptr, 16));
+  while (in >> item)
+    pairs.emplace_back(std::stoi(item.substr(0, 2), nullptr, 16), std::stoi(item.substr(3, 2), nullptr, 16));
   return pairs;
 }
 
@@ -110,8 +111,7 @@ TEST_F(XmainTest, EveryModeOfTheTableProgramsItsRegistersAndShowsItsSize) {
       {1, 320, 240, 0xE3, 10, "06=0D 07=3E 09=41 10=EA 11=AC 12=DF 14=00 15=E7 16=06 17=E3", 59.71},
       {2, 360, 200, 0xE7, 8, "00=6B 01=59 02=5A 03=8E 04=5E 05=8A 14=00 17=E3", 70.40},
       {3, 360, 240, 0xE7, 17,
-       "00=6B 01=59 02=5A 03=8E 04=5E 05=8A 06=0D 07=3E 09=41 10=EA 11=AC 12=DF 13=2D 14=00 15=E7 16=06 17=E3",
-       59.98},
+       "00=6B 01=59 02=5A 03=8E 04=5E 05=8A 06=0D 07=3E 09=41 10=EA 11=AC 12=DF 13=2D 14=00 15=E7 16=06 17=E3", 59.98},
       {4, 376, 282, 0xE7, 18,
        "00=6E 01=5D 02=5E 03=91 04=62 05=8F 06=62 07=F0 09=61 0F=31 10=37 11=89 12=33 13=2F 14=00 15=3C 16=5C 17=E3",
        0},
@@ -119,8 +119,7 @@ TEST_F(XmainTest, EveryModeOfTheTableProgramsItsRegistersAndShowsItsSize) {
       {6, 320, 480, 0xE3, 10, "06=0D 07=3E 09=40 10=EA 11=AC 12=DF 14=00 15=E7 16=06 17=E3", 59.71},
       {7, 360, 400, 0xE7, 9, "00=6B 01=59 02=5A 03=8E 04=5E 05=8A 09=40 14=00 17=E3", 70.40},
       {8, 360, 480, 0xE7, 17,
-       "00=6B 01=59 02=5A 03=8E 04=5E 05=8A 06=0D 07=3E 09=40 10=EA 11=AC 12=DF 13=2D 14=00 15=E7 16=06 17=E3",
-       59.98},
+       "00=6B 01=59 02=5A 03=8E 04=5E 05=8A 06=0D 07=3E 09=40 10=EA 11=AC 12=DF 13=2D 14=00 15=E7 16=06 17=E3", 59.98},
       {9, 360, 360, 0xE7, 15,
        "00=6B 01=59 02=5A 03=8E 04=5E 05=8A 09=40 10=88 11=85 12=67 13=2D 14=00 15=6D 16=BA 17=E3", 0},
       {10, 376, 308, 0xE7, 18,
@@ -402,7 +401,7 @@ struct SplitPlaceCase {
 
 TEST_F(XmainTest, SplitScreenStartsWhereAskedInEveryMode) {
   const SplitPlaceCase cases[] = {
-      {0, 150, 299, 150}, {1, 200, 399, 200}, {3, 100, 199, 100}, {4, 200, 399, 200},
+      {0, 150, 299, 150}, {1, 200, 399, 200}, {3, 100, 199, 100},  {4, 200, 399, 200},
       {5, 200, 200, 201}, {9, 300, 300, 301}, {12, 150, 299, 150}, {13, 200, 399, 200},
   };
   for (const SplitPlaceCase& c : cases) {
@@ -543,9 +542,12 @@ struct Beam {
   double clock_hz;
   int64_t dots_per_line, lines, retrace_line;
   pc::Nanos time_of_dot(int64_t dot) const {
-    return static_cast<pc::Nanos>((static_cast<__int128>(dot) * 1000000000 + int64_t(clock_hz) - 1) / int64_t(clock_hz));
+    return static_cast<pc::Nanos>((static_cast<__int128>(dot) * 1000000000 + int64_t(clock_hz) - 1) /
+                                  int64_t(clock_hz));
   }
-  pc::Nanos retrace(int64_t frame) const { return time_of_dot(frame * dots_per_line * lines + retrace_line * dots_per_line); }
+  pc::Nanos retrace(int64_t frame) const {
+    return time_of_dot(frame * dots_per_line * lines + retrace_line * dots_per_line);
+  }
   pc::Nanos line_start(int64_t frame, int64_t line) const {
     return time_of_dot(frame * dots_per_line * lines + line * dots_per_line);
   }

@@ -48,8 +48,8 @@ uint8_t& Pixel(Planes& planes, int page, int x, int y) {
 
 // Expected cursor: the pixels whose definition bit is set, in the cursor's lines that fall on
 // screen lines top..bottom-1.
-void DrawReferenceCursor(Planes& planes, int page, int x, int y, int top, int bottom,
-                         const unsigned char* definition, uint8_t color) {
+void DrawReferenceCursor(Planes& planes, int page, int x, int y, int top, int bottom, const unsigned char* definition,
+                         uint8_t color) {
   for (int line = 0; line < 14; ++line) {
     int screen_line = y + line;
     if (screen_line < top || screen_line >= bottom) continue;
@@ -67,8 +67,8 @@ std::string DescribeDifference(const Planes& got, const Planes& want) {
     for (size_t o = 0; o < pc::PLANE_SIZE; ++o) {
       if (got[p][o] == want[p][o]) continue;
       if (shown++ < 8) {
-        out << " plane " << p << " offset " << o << " (x " << (o % WIDTH_BYTES) * 4 + p << ", y "
-            << o / WIDTH_BYTES << "): got " << int(got[p][o]) << ", want " << int(want[p][o]) << ";";
+        out << " plane " << p << " offset " << o << " (x " << (o % WIDTH_BYTES) * 4 + p << ", y " << o / WIDTH_BYTES
+            << "): got " << int(got[p][o]) << ", want " << int(want[p][o]) << ";";
       }
       ++total;
     }
@@ -144,10 +144,10 @@ TEST_F(XMouseTest, MasksArePreShiftedForEachPlaneOffset) {
     std::array<unsigned char, 3> masks;
   };
   const MaskCase cases[] = {
-      {0, 0, {0x01, 0x00, 0x00}},  // 0x01
-      {1, 7, {0x0E, 0x0F, 0x01}},  // 0xFF shifted by one: 0x1FE
-      {3, 7, {0x08, 0x0F, 0x07}},  // 0x7F8
-      {2, 9, {0x0C, 0x06, 0x00}},  // 0x1B shifted by two: 0x6C
+      {0, 0, {0x01, 0x00, 0x00}},   // 0x01
+      {1, 7, {0x0E, 0x0F, 0x01}},   // 0xFF shifted by one: 0x1FE
+      {3, 7, {0x08, 0x0F, 0x07}},   // 0x7F8
+      {2, 9, {0x0C, 0x06, 0x00}},   // 0x1B shifted by two: 0x6C
       {3, 12, {0x00, 0x00, 0x03}},  // 0x60 shifted by three: 0x300
       {0, 13, {0x00, 0x06, 0x00}},  // 0x60
   };
@@ -204,8 +204,7 @@ TEST_F(XMouseTest, WithoutADriverEveryOperationDoesNothing) {
   MouseX = 33;
   MouseY = 44;
   MouseButtonStatus = 5;
-  const unsigned char solid[14] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-                                   0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+  const unsigned char solid[14] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
   x_define_mouse_cursor(solid, 9);
   x_show_mouse();
   x_update_mouse();
@@ -330,8 +329,7 @@ TEST_F(XMouseTest, PutCursorDrawsTheCoveredPixelsOfTheLinesInsideTheClip) {
 
 TEST_F(XMouseTest, AnotherShapeAndColourTakeEffectAtTheNextDraw) {
   x_mouse_init();
-  const unsigned char box[14] = {0xFF, 0x81, 0x81, 0x81, 0x81, 0x81, 0x81,
-                                 0x81, 0x81, 0x81, 0x81, 0x81, 0x81, 0xFF};
+  const unsigned char box[14] = {0xFF, 0x81, 0x81, 0x81, 0x81, 0x81, 0x81, 0x81, 0x81, 0x81, 0x81, 0x81, 0x81, 0xFF};
   PaintBackground();
   Planes before = vga().planes;
   x_define_mouse_cursor(box, 3);

@@ -10,18 +10,18 @@ namespace art {
 enum class Side { Red, Black };
 
 // ---- Pieces (pieces.cpp) -------------------------------------------------------------------
-RgbaImage flat_piece(Side side, bool king);  // 40 x 40, for the flat board
-RgbaImage piece3d(Side side, bool king);     // 40 x 40, for the three-dimensional board
-RgbaImage small_piece(Side side, bool king); // 20 x 20 icons
+RgbaImage flat_piece(Side side, bool king);   // 40 x 40, for the flat board
+RgbaImage piece3d(Side side, bool king);      // 40 x 40, for the three-dimensional board
+RgbaImage small_piece(Side side, bool king);  // 20 x 20 icons
 // A three-dimensional piece standing at (cx, cy), `scale` times the game's size.
-void paint_piece3d(Canvas &canvas, double cx, double cy, double scale, Side side, bool king);
+void paint_piece3d(Canvas& canvas, double cx, double cy, double scale, Side side, bool king);
 // How the pieces become sprites: their soft edges blend into the playable square they stand on.
 Conversion flat_piece_conversion();
 Conversion piece3d_conversion();
 
 // A crown of the given size whose band's bottom edge is centred at (cx, bottom), squashed
 // vertically by `squash` for a crown lying on a slanted face.
-void paint_crown(Canvas &canvas, double cx, double bottom, double width, double height);
+void paint_crown(Canvas& canvas, double cx, double bottom, double width, double height);
 
 // ---- Result figures (figures.cpp) ----------------------------------------------------------
 enum class Result { RedWon, BlackWon, NoWinner };
@@ -42,8 +42,8 @@ RgbaImage flat_board();  // 232 x 232
 RgbaImage board3d();     // 252 x 240
 
 // ---- Title screen (title.cpp) --------------------------------------------------------------
-RgbaImage title_picture();            // 320 x 240, cut into 48 tiles
-RgbaImage title_choice(int image);    // titlestuff image 0-8, 40 x 40
+RgbaImage title_picture();          // 320 x 240, cut into 48 tiles
+RgbaImage title_choice(int image);  // titlestuff image 0-8, 40 x 40
 Conversion title_choice_conversion();
 
 }  // namespace art

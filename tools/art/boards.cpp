@@ -40,7 +40,8 @@ RgbaImage flat_board() {
   Canvas canvas(kFlatBoardSize, kFlatBoardSize);
   canvas.fill({0, 0, double(kFlatBoardSize), double(kFlatBoardSize)}, rect(0, 0, kFlatBoardSize, kFlatBoardSize),
               [](double x, double y) {
-                int column = std::min(7, static_cast<int>(x / kSquare)), row = std::min(7, static_cast<int>(y / kSquare));
+                int column = std::min(7, static_cast<int>(x / kSquare)),
+                    row = std::min(7, static_cast<int>(y / kSquare));
                 double u = x / kSquare - column, v = y / kSquare - row;
                 return square_wood(playable(row, column), row, column, u, v, kSquare);
               });
@@ -67,7 +68,8 @@ struct Board3d {
   // Left edge of column k (0..8) in a row of the given parity, at height y.
   static double column_line(bool even_row, int k, double y) {
     double w = width_at(y);
-    return even_row ? 142 + geometry::kPiece3dCx - kOx + w * (k - 5.5) : 124 + geometry::kPiece3dCx - kOx + w * (k - 4.5);
+    return even_row ? 142 + geometry::kPiece3dCx - kOx + w * (k - 5.5)
+                    : 124 + geometry::kPiece3dCx - kOx + w * (k - 4.5);
   }
   static double left_edge(double y) { return column_line(false, 0, y); }
   static double right_edge(double y) { return column_line(true, 8, y); }
@@ -80,8 +82,8 @@ RgbaImage board3d() {
   const int w = 252, h = 240;
   Canvas canvas(w, h);
   const double top = Board3d::top(), bottom = Board3d::bottom();
-  const double frame = 7;       // border width at the board's top, growing towards the viewer
-  const double thickness = 9;   // front edge of the board
+  const double frame = 7;      // border width at the board's top, growing towards the viewer
+  const double thickness = 9;  // front edge of the board
 
   // Backdrop: the background colour at the edges, a dim pool of light round the board.
   canvas.fill({0, 0, double(w), double(h)}, rect(0, 0, w, h), [&](double x, double y) {
@@ -101,17 +103,22 @@ RgbaImage board3d() {
   auto frame_left = [&](double y) { return Board3d::left_edge(y) - frame * Board3d::width_at(y) / 18; };
   auto frame_right = [&](double y) { return Board3d::right_edge(y) + frame * Board3d::width_at(y) / 18; };
   const double ftop = top - frame * 0.75, fbottom = bottom + frame * 0.9;
-  Region slab = [&](double x, double y) { return y >= ftop && y < fbottom && x >= frame_left(y) && x < frame_right(y); };
+  Region slab = [&](double x, double y) {
+    return y >= ftop && y < fbottom && x >= frame_left(y) && x < frame_right(y);
+  };
   Region front = [&](double x, double y) {
     return y >= fbottom && y < fbottom + thickness && x >= frame_left(fbottom) && x < frame_right(fbottom);
   };
   // Shadow of the board on the table.
-  canvas.fill_soft({0, 0, double(w), double(h)}, [&](double x, double y) {
-    double cy = std::clamp(y, ftop + 6, fbottom + thickness + 2);
-    double l = frame_left(cy) + 3, r = frame_right(cy) + 6;
-    double d = std::max({l - x, x - r, y - (fbottom + thickness + 3), ftop + 6 - y, 0.0});
-    return 0.6 * std::clamp(1.0 - d / 7, 0.0, 1.0);
-  }, rgb8(0, 0, 0));
+  canvas.fill_soft(
+      {0, 0, double(w), double(h)},
+      [&](double x, double y) {
+        double cy = std::clamp(y, ftop + 6, fbottom + thickness + 2);
+        double l = frame_left(cy) + 3, r = frame_right(cy) + 6;
+        double d = std::max({l - x, x - r, y - (fbottom + thickness + 3), ftop + 6 - y, 0.0});
+        return 0.6 * std::clamp(1.0 - d / 7, 0.0, 1.0);
+      },
+      rgb8(0, 0, 0));
   canvas.fill({0, 0, double(w), double(h)}, front, [&](double x, double y) {
     double g = wood_grain(x * 1.0, (y - fbottom) * 2.0, 501);
     return kFrameWood * (0.62 + 0.06 * g) * (1.0 - 0.25 * (y - fbottom) / thickness);

@@ -15,7 +15,7 @@ Canvas::Canvas(int width, int height, int samples)
 
 void Canvas::put_sample(int sx, int sy, Rgb colour, double alpha) {
   if (sx < 0 || sy < 0 || sx >= w_ * n_ || sy >= h_ * n_ || alpha <= 0) return;
-  Rgba &s = s_[static_cast<size_t>(sy) * w_ * n_ + sx];
+  Rgba& s = s_[static_cast<size_t>(sy) * w_ * n_ + sx];
   Rgb c = clamp(colour);
   s.r = c.r * alpha + s.r * (1 - alpha);
   s.g = c.g * alpha + s.g * (1 - alpha);
@@ -23,7 +23,7 @@ void Canvas::put_sample(int sx, int sy, Rgb colour, double alpha) {
   s.a = alpha + s.a * (1 - alpha);
 }
 
-void Canvas::fill(const Box &bounds, const Region &inside, const Shader &shader, double alpha) {
+void Canvas::fill(const Box& bounds, const Region& inside, const Shader& shader, double alpha) {
   int sx0 = std::max(0, static_cast<int>(std::floor(bounds.x0 * n_)));
   int sy0 = std::max(0, static_cast<int>(std::floor(bounds.y0 * n_)));
   int sx1 = std::min(w_ * n_ - 1, static_cast<int>(std::ceil(bounds.x1 * n_)));
@@ -36,11 +36,11 @@ void Canvas::fill(const Box &bounds, const Region &inside, const Shader &shader,
   }
 }
 
-void Canvas::fill(const Box &bounds, const Region &inside, Rgb colour, double alpha) {
+void Canvas::fill(const Box& bounds, const Region& inside, Rgb colour, double alpha) {
   fill(bounds, inside, solid(colour), alpha);
 }
 
-void Canvas::fill_soft(const Box &bounds, const std::function<double(double, double)> &alpha, Rgb colour) {
+void Canvas::fill_soft(const Box& bounds, const std::function<double(double, double)>& alpha, Rgb colour) {
   int sx0 = std::max(0, static_cast<int>(std::floor(bounds.x0 * n_)));
   int sy0 = std::max(0, static_cast<int>(std::floor(bounds.y0 * n_)));
   int sx1 = std::min(w_ * n_ - 1, static_cast<int>(std::ceil(bounds.x1 * n_)));
@@ -57,7 +57,7 @@ RgbaImage Canvas::resolve() const {
       Rgba sum;
       for (int j = 0; j < n_; ++j) {
         for (int i = 0; i < n_; ++i) {
-          const Rgba &s = s_[static_cast<size_t>(y * n_ + j) * w_ * n_ + x * n_ + i];
+          const Rgba& s = s_[static_cast<size_t>(y * n_ + j) * w_ * n_ + x * n_ + i];
           sum.r += s.r;
           sum.g += s.g;
           sum.b += s.b;

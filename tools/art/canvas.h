@@ -25,10 +25,10 @@ class Canvas {
 
   // Paints `shader` with opacity `alpha` wherever `inside` holds, within `bounds` (which only
   // limits the work: it must contain the region).
-  void fill(const Box &bounds, const Region &inside, const Shader &shader, double alpha = 1.0);
-  void fill(const Box &bounds, const Region &inside, Rgb colour, double alpha = 1.0);
+  void fill(const Box& bounds, const Region& inside, const Shader& shader, double alpha = 1.0);
+  void fill(const Box& bounds, const Region& inside, Rgb colour, double alpha = 1.0);
   // Paints with an opacity that varies over the region (0..1), for soft shadows and glows.
-  void fill_soft(const Box &bounds, const std::function<double(double, double)> &alpha, Rgb colour);
+  void fill_soft(const Box& bounds, const std::function<double(double, double)>& alpha, Rgb colour);
   // Sample-level access, for renderers that compute their own coverage.
   void put_sample(int sx, int sy, Rgb colour, double alpha);
   // Sample grid size and the point a sample stands for.

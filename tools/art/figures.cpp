@@ -35,12 +35,13 @@ Shader metal(Rgb base, double cx, double half_width) {
 // crown on its face.
 RgbaImage trophy(Rgb enamel, Rgb enamel_shine) {
   Canvas canvas(40, 40);
-  Region bowl = unite(polygon({{kCx - 10.5, 5}, {kCx + 10.5, 5}, {kCx + 9.5, 13}, {kCx - 9.5, 13}}),
-                      ellipse(kCx, 13, 9.5, 8));
+  Region bowl =
+      unite(polygon({{kCx - 10.5, 5}, {kCx + 10.5, 5}, {kCx + 9.5, 13}, {kCx - 9.5, 13}}), ellipse(kCx, 13, 9.5, 8));
   bowl = intersect(bowl, rect(0, 5, 40, 21.5));
   Region handles = unite(subtract(ellipse(kCx - 10.5, 11, 4.2, 5), ellipse(kCx - 10.5, 11, 2.2, 3)),
                          subtract(ellipse(kCx + 10.5, 11, 4.2, 5), ellipse(kCx + 10.5, 11, 2.2, 3)));
-  Region stem = unite(polygon({{kCx - 2, 20}, {kCx + 2, 20}, {kCx + 1.6, 28}, {kCx - 1.6, 28}}), ellipse(kCx, 24, 3, 1.6));
+  Region stem =
+      unite(polygon({{kCx - 2, 20}, {kCx + 2, 20}, {kCx + 1.6, 28}, {kCx - 1.6, 28}}), ellipse(kCx, 24, 3, 1.6));
   Region foot = unite(polygon({{kCx - 5, 28}, {kCx + 5, 28}, {kCx + 8.5, 33}, {kCx - 8.5, 33}}),
                       rect(kCx - 9.5, 33, kCx + 9.5, kGround + 0.5));
   Region rim = rect(kCx - 11.5, 3.5, kCx + 11.5, 6.5);
@@ -48,7 +49,8 @@ RgbaImage trophy(Rgb enamel, Rgb enamel_shine) {
   Box everything{0, 0, 40, 40};
   canvas.fill(everything, grow(all, 1.0), shared(kOutline));
   canvas.fill(everything, handles, metal(kGold, kCx, 15));
-  canvas.fill(everything, bowl, [=](double x, double) { return cylinder_shade(enamel, (x - kCx) / 10.5, enamel_shine, 22); });
+  canvas.fill(everything, bowl,
+              [=](double x, double) { return cylinder_shade(enamel, (x - kCx) / 10.5, enamel_shine, 22); });
   canvas.fill(everything, rim, metal(kGold, kCx, 11.5));
   canvas.fill(everything, stem, metal(kGold, kCx, 3));
   canvas.fill(everything, foot, metal(kGold, kCx, 9.5));
@@ -67,10 +69,18 @@ RgbaImage balance() {
   Region knob = circle(kCx, 4, 2.4);
   Region beam = rect(2.5, 6, 37.5, 8.2);
   const double left = 7, right = 33, pan_y = 24;
-  auto strings_of = [&](double cx) { return unite(segment(cx, 8, cx - 6, pan_y, 0.45), segment(cx, 8, cx + 6, pan_y, 0.45)); };
-  auto pan_of = [&](double cx) { return unite(intersect(ellipse(cx, pan_y, 6.5, 3.4), rect(0, pan_y, 40, pan_y + 4)), rect(cx - 6.5, pan_y - 0.6, cx + 6.5, pan_y + 0.6)); };
+  auto strings_of = [&](double cx) {
+    return unite(segment(cx, 8, cx - 6, pan_y, 0.45), segment(cx, 8, cx + 6, pan_y, 0.45));
+  };
+  auto pan_of = [&](double cx) {
+    return unite(intersect(ellipse(cx, pan_y, 6.5, 3.4), rect(0, pan_y, 40, pan_y + 4)),
+                 rect(cx - 6.5, pan_y - 0.6, cx + 6.5, pan_y + 0.6));
+  };
   // A man on each pan: a short cylinder seen from the side, its top face showing.
-  auto man_of = [&](double cx) { return unite(unite(ellipse(cx, pan_y - 2, 5.2, 1.8), rect(cx - 5.2, pan_y - 5.5, cx + 5.2, pan_y - 2)), ellipse(cx, pan_y - 5.5, 5.2, 1.8)); };
+  auto man_of = [&](double cx) {
+    return unite(unite(ellipse(cx, pan_y - 2, 5.2, 1.8), rect(cx - 5.2, pan_y - 5.5, cx + 5.2, pan_y - 2)),
+                 ellipse(cx, pan_y - 5.5, 5.2, 1.8));
+  };
   Region all = unite(unite(unite(post, foot), unite(knob, beam)),
                      unite(unite(unite(strings_of(left), strings_of(right)), unite(pan_of(left), pan_of(right))),
                            unite(man_of(left), man_of(right))));
@@ -81,7 +91,8 @@ RgbaImage balance() {
   canvas.fill(everything, foot, metal(kGold, kCx, 9));
   canvas.fill(everything, beam, vertical_gradient(6, kGoldLight, 8.2, kGoldDark));
   canvas.fill(everything, knob, metal(kGold, kCx - 0.5, 2.4));
-  canvas.fill(everything, unite(pan_of(left), pan_of(right)), vertical_gradient(pan_y - 0.6, kGoldLight, pan_y + 3.4, kGoldDark));
+  canvas.fill(everything, unite(pan_of(left), pan_of(right)),
+              vertical_gradient(pan_y - 0.6, kGoldLight, pan_y + 3.4, kGoldDark));
   auto man = [&](double cx, Rgb body, Rgb shine) {
     canvas.fill(everything, man_of(cx), [=](double x, double y) {
       Rgb side = cylinder_shade(body, (x - cx) / 5.2, shine, 16);
@@ -115,7 +126,8 @@ RgbaImage figure_shadow() {
     for (int x = 0; x < 40; ++x) {
       double u = (x + 0.5 - kCx) / 12.5, v = (y + 0.5 - kGround) / 3.6;
       double density = std::clamp(1.25 - std::sqrt(u * u + v * v), 0.0, 1.0) * 0.85;
-      if (density > (kBayer[y % 4][x % 4] + 0.5) / 16) image.at(x, y) = {shared(kOutline).r, shared(kOutline).g, shared(kOutline).b, 1};
+      if (density > (kBayer[y % 4][x % 4] + 0.5) / 16)
+        image.at(x, y) = {shared(kOutline).r, shared(kOutline).g, shared(kOutline).b, 1};
     }
   }
   return image;

@@ -32,8 +32,8 @@ struct RgbaImage {
   std::vector<Rgba> px;
   RgbaImage() = default;
   RgbaImage(int width, int height) : w(width), h(height), px(static_cast<size_t>(width) * height) {}
-  Rgba &at(int x, int y) { return px[static_cast<size_t>(y) * w + x]; }
-  const Rgba &at(int x, int y) const { return px[static_cast<size_t>(y) * w + x]; }
+  Rgba& at(int x, int y) { return px[static_cast<size_t>(y) * w + x]; }
+  const Rgba& at(int x, int y) const { return px[static_cast<size_t>(y) * w + x]; }
 };
 
 // A picture in palette indices, row by row.
@@ -42,16 +42,14 @@ struct Indexed {
   std::vector<uint8_t> px;
   Indexed() = default;
   Indexed(int width, int height) : w(width), h(height), px(static_cast<size_t>(width) * height) {}
-  uint8_t &at(int x, int y) { return px[static_cast<size_t>(y) * w + x]; }
+  uint8_t& at(int x, int y) { return px[static_cast<size_t>(y) * w + x]; }
   uint8_t at(int x, int y) const { return px[static_cast<size_t>(y) * w + x]; }
 };
 
 // 256 colours, components 0..63 as the DAC takes them.
 struct Palette {
   uint8_t rgb[256][3] = {};
-  Rgb colour(int index) const {
-    return {rgb[index][0] / 63.0, rgb[index][1] / 63.0, rgb[index][2] / 63.0};
-  }
+  Rgb colour(int index) const { return {rgb[index][0] / 63.0, rgb[index][1] / 63.0, rgb[index][2] / 63.0}; }
 };
 
 }  // namespace art

@@ -41,9 +41,9 @@ enum SharedColour {
 };
 constexpr int kSharedFirst = kOutline, kSharedLast = kWoodShade;
 constexpr Rgb kSharedColours[kSharedLast - kSharedFirst + 1] = {
-    rgb8(6, 6, 8),       rgb8(52, 52, 60),   rgb8(104, 104, 114), rgb8(164, 164, 172), rgb8(214, 214, 220),
-    rgb8(255, 255, 255), rgb8(110, 62, 12),  rgb8(200, 140, 36),  rgb8(248, 204, 84),  rgb8(255, 244, 180),
-    rgb8(120, 14, 12),   rgb8(212, 36, 30),  rgb8(255, 120, 100), rgb8(82, 48, 24),    rgb8(150, 96, 52),
+    rgb8(6, 6, 8),       rgb8(52, 52, 60),  rgb8(104, 104, 114), rgb8(164, 164, 172), rgb8(214, 214, 220),
+    rgb8(255, 255, 255), rgb8(110, 62, 12), rgb8(200, 140, 36),  rgb8(248, 204, 84),  rgb8(255, 244, 180),
+    rgb8(120, 14, 12),   rgb8(212, 36, 30), rgb8(255, 120, 100), rgb8(82, 48, 24),    rgb8(150, 96, 52),
 };
 constexpr Rgb shared(SharedColour c) { return kSharedColours[c - kSharedFirst]; }
 

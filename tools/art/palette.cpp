@@ -13,7 +13,7 @@ static double distance2(Rgb a, Rgb b) {
   return 0.30 * dr * dr + 0.59 * dg * dg + 0.11 * db * db + 0.02 * (dr + dg + db) * (dr + dg + db);
 }
 
-std::optional<Rgb> flatten(const Rgba &p, const Conversion &how) {
+std::optional<Rgb> flatten(const Rgba& p, const Conversion& how) {
   if (how.kind == Conversion::Sprite && p.a < how.threshold) return std::nullopt;
   double rest = 1.0 - std::min(1.0, p.a);
   return clamp(Rgb{p.r, p.g, p.b} + how.under * rest);
@@ -29,11 +29,11 @@ void PaletteMaker::choose(int first, int last) {
   last_ = last;
 }
 
-void PaletteMaker::add(const RgbaImage &image, const Conversion &how, double weight) {
+void PaletteMaker::add(const RgbaImage& image, const Conversion& how, double weight) {
   // Merge equal colours so the work stays small; the map keeps the order fixed.
   std::map<std::tuple<int, int, int>, double> counts;
   int painted = 0;
-  for (const Rgba &p : image.px) {
+  for (const Rgba& p : image.px) {
     auto c = flatten(p, how);
     if (!c) continue;
     ++painted;
@@ -41,7 +41,7 @@ void PaletteMaker::add(const RgbaImage &image, const Conversion &how, double wei
             static_cast<int>(std::lround(c->b * 1023))}] += 1.0;
   }
   if (painted == 0) return;
-  for (const auto &[key, n] : counts) {
+  for (const auto& [key, n] : counts) {
     auto [r, g, b] = key;
     samples_.push_back({{r / 1023.0, g / 1023.0, b / 1023.0}, n * weight / painted});
   }
@@ -67,7 +67,7 @@ Palette PaletteMaker::make() const {
     int best = -1, best_axis = 0;
     double best_score = 0;
     for (size_t k = 0; k < boxes.size(); ++k) {
-      const Cluster &b = boxes[k];
+      const Cluster& b = boxes[k];
       if (b.members.size() < 2) continue;
       double weight = 0;
       for (int m : b.members) weight += samples_[m].w;
@@ -105,7 +105,7 @@ Palette PaletteMaker::make() const {
   }
 
   std::vector<Rgb> centres;
-  for (const Cluster &b : boxes) {
+  for (const Cluster& b : boxes) {
     Rgb sum;
     double w = 0;
     for (int m : b.members) {
@@ -119,7 +119,7 @@ Palette PaletteMaker::make() const {
   for (int round = 0; round < 6 && !centres.empty(); ++round) {
     std::vector<Rgb> sum(centres.size());
     std::vector<double> weight(centres.size(), 0.0);
-    for (const Sample &s : samples_) {
+    for (const Sample& s : samples_) {
       size_t best = 0;
       double best_d = 1e9;
       for (size_t k = 0; k < centres.size(); ++k) {
@@ -171,7 +171,7 @@ Allowed colour_range(int first, int last) {
   return a;
 }
 
-int nearest(const Palette &palette, Rgb c, const Allowed &allowed) {
+int nearest(const Palette& palette, Rgb c, const Allowed& allowed) {
   int best = -1;
   double best_d = 1e9;
   for (int i = 0; i < 256; ++i) {
@@ -185,8 +185,7 @@ int nearest(const Palette &palette, Rgb c, const Allowed &allowed) {
   return best;
 }
 
-Indexed to_indexed(const RgbaImage &image, const Palette &palette, const Conversion &how,
-                   const Allowed &allowed) {
+Indexed to_indexed(const RgbaImage& image, const Palette& palette, const Conversion& how, const Allowed& allowed) {
   Allowed use = allowed;
   if (how.kind == Conversion::Sprite) use.reset(0);
   Indexed out(image.w, image.h);

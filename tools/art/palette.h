@@ -26,7 +26,7 @@ struct Conversion {
 };
 
 // The colour a pixel shows, or nothing for a transparent one.
-std::optional<Rgb> flatten(const Rgba &p, const Conversion &how);
+std::optional<Rgb> flatten(const Rgba& p, const Conversion& how);
 
 class PaletteMaker {
  public:
@@ -34,7 +34,7 @@ class PaletteMaker {
   // Entries [first, last] are chosen from the pictures added.
   void choose(int first, int last);
   // Adds a picture's colours; `weight` is its share of the choice (the picture's pixels split it).
-  void add(const RgbaImage &image, const Conversion &how, double weight = 1.0);
+  void add(const RgbaImage& image, const Conversion& how, double weight = 1.0);
   Palette make() const;
 
  private:
@@ -56,11 +56,10 @@ Allowed all_colours_but_background();
 Allowed colour_range(int first, int last);
 
 // Nearest allowed entry to a colour.
-int nearest(const Palette &palette, Rgb c, const Allowed &allowed);
+int nearest(const Palette& palette, Rgb c, const Allowed& allowed);
 
 // Converts a picture. Opaque pixels take the nearest allowed entry; for a sprite, colour 0 is
 // never allowed for a painted pixel.
-Indexed to_indexed(const RgbaImage &image, const Palette &palette, const Conversion &how,
-                   const Allowed &allowed);
+Indexed to_indexed(const RgbaImage& image, const Palette& palette, const Conversion& how, const Allowed& allowed);
 
 }  // namespace art

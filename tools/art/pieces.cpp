@@ -24,7 +24,7 @@ struct DiscShape {
 
 // Height of the top face at distance r from the axis: flat in the middle, two shallow grooves,
 // and a rim that rounds off into the side.
-double top_height(const DiscShape &s, double r) {
+double top_height(const DiscShape& s, double r) {
   double h = s.thickness * s.layers;
   double bevel = std::min(1.8, s.radius * 0.2);
   auto groove = [&](double at, double width, double depth) {
@@ -38,7 +38,7 @@ double top_height(const DiscShape &s, double r) {
   return h;
 }
 
-Scene disc_scene(const DiscShape &s) {
+Scene disc_scene(const DiscShape& s) {
   return [s](Vec3 p) {
     double r = std::sqrt(p.x * p.x + p.y * p.y);
     double d = std::max({p.z - top_height(s, r), r - s.radius, -p.z});
@@ -52,7 +52,7 @@ Scene disc_scene(const DiscShape &s) {
 }
 
 SolidShader body_shader(Side side) {
-  return [side](const Hit &hit) {
+  return [side](const Hit& hit) {
     if (side == Side::Red) return lit(hit, kRedPiece, rgb8(255, 190, 170) * 0.85, 24);
     // Black lacquer needs a broad sheen to read against dark wood.
     return lit(hit, kBlackPiece, rgb8(190, 200, 230) * 0.75, 14, 0.38);
@@ -61,11 +61,13 @@ SolidShader body_shader(Side side) {
 
 }  // namespace
 
-void paint_crown(Canvas &canvas, double cx, double bottom, double width, double height) {
+void paint_crown(Canvas& canvas, double cx, double bottom, double width, double height) {
   // The outline in a box one unit high and two wide, y growing downwards from the tips.
-  auto at = [&](double u, double v) { return std::pair<double, double>{cx + u * width / 2, bottom - height + v * height}; };
-  Region body = polygon({at(-0.9, 1.0), at(-1.0, 0.22), at(-0.5, 0.56), at(0, 0.08), at(0.5, 0.56),
-                         at(1.0, 0.22), at(0.9, 1.0)});
+  auto at = [&](double u, double v) {
+    return std::pair<double, double>{cx + u * width / 2, bottom - height + v * height};
+  };
+  Region body =
+      polygon({at(-0.9, 1.0), at(-1.0, 0.22), at(-0.5, 0.56), at(0, 0.08), at(0.5, 0.56), at(1.0, 0.22), at(0.9, 1.0)});
   double ball = 0.11 * width;
   Region balls = unite(unite(circle(at(-1.0, 0.16).first, at(-1.0, 0.16).second, ball),
                              circle(at(0, 0.02).first, at(0, 0.02).second, ball)),
@@ -97,12 +99,13 @@ RgbaImage flat_piece(Side side, bool king) {
   const double cx = kFlatPieceCx, cy = kFlatPieceCy;
   const double radius = 11.2;
   // The piece's shadow falls to the lower right and stays on the square.
-  canvas.fill_soft({0, 0, kFlatSquareRight + 1.0, kFlatSquareBottom + 1.0},
-                   [&](double x, double y) {
-                     double d = std::hypot(x - cx - 1.4, y - cy - 1.6) - radius;
-                     return 0.6 * std::clamp(1.0 - d / 1.6, 0.0, 1.0);
-                   },
-                   rgb8(0, 0, 0));
+  canvas.fill_soft(
+      {0, 0, kFlatSquareRight + 1.0, kFlatSquareBottom + 1.0},
+      [&](double x, double y) {
+        double d = std::hypot(x - cx - 1.4, y - cy - 1.6) - radius;
+        return 0.6 * std::clamp(1.0 - d / 1.6, 0.0, 1.0);
+      },
+      rgb8(0, 0, 0));
   DiscShape shape{radius, 3.0, 1};
   Camera top{90, cx, cy, 10, radius + 0.5};
   render_solid(canvas, box_around(cx, cy, radius + 1), top, disc_scene(shape), body_shader(side));
@@ -110,19 +113,20 @@ RgbaImage flat_piece(Side side, bool king) {
   return canvas.resolve();
 }
 
-void paint_piece3d(Canvas &canvas, double cx, double cy, double scale, Side side, bool king) {
+void paint_piece3d(Canvas& canvas, double cx, double cy, double scale, Side side, bool king) {
   const double radius = 8.4 * scale, elevation = 41;
   const double se = std::sin(elevation * M_PI / 180), ce = std::cos(elevation * M_PI / 180);
   // A soft shadow on the square, cast a little to the right and towards the viewer; it stays
   // within the 18 pixels of the narrowest square.
-  canvas.fill_soft({cx - 12 * scale, cy - 8 * scale, cx + 14 * scale, cy + 9 * scale},
-                   [&](double x, double y) {
-                     double u = (x - cx - 0.6 * scale) / (radius + 0.2 * scale);
-                     double v = (y - cy - 1.2 * scale) / ((radius + 0.2 * scale) * se);
-                     double d = std::sqrt(u * u + v * v);
-                     return 0.55 * std::clamp((1.12 - d) / 0.25, 0.0, 1.0);
-                   },
-                   rgb8(0, 0, 0));
+  canvas.fill_soft(
+      {cx - 12 * scale, cy - 8 * scale, cx + 14 * scale, cy + 9 * scale},
+      [&](double x, double y) {
+        double u = (x - cx - 0.6 * scale) / (radius + 0.2 * scale);
+        double v = (y - cy - 1.2 * scale) / ((radius + 0.2 * scale) * se);
+        double d = std::sqrt(u * u + v * v);
+        return 0.55 * std::clamp((1.12 - d) / 0.25, 0.0, 1.0);
+      },
+      rgb8(0, 0, 0));
   DiscShape shape{radius, 3.9 * scale, king ? 2 : 1};
   Camera view{elevation, cx, cy, 12 * scale, radius + 0.5};
   render_solid(canvas, {cx - radius - 1, cy - 20 * scale, cx + radius + 1, cy + radius}, view, disc_scene(shape),

@@ -22,7 +22,7 @@ Region arrow_shape(double scale) {
   return polygon({p(0, 0), p(0, 15.5), p(3.8, 11.8), p(6.6, 17.6), p(9.2, 16.5), p(6.6, 10.8), p(11.6, 10.8)});
 }
 
-void paint_arrow(Canvas &canvas, double scale) {
+void paint_arrow(Canvas& canvas, double scale) {
   Region arrow = arrow_shape(scale);
   Box all{0, 0, 20, 20};
   canvas.fill(all, grow(arrow, 1.0), shared(kOutline));
@@ -38,9 +38,7 @@ RgbaImage pointer(Pointer which) {
   Canvas canvas(20, 20, kCrisp);
   Box all{0, 0, 20, 20};
   switch (which) {
-    case Pointer::Arrow:
-      paint_arrow(canvas, 1.0);
-      break;
+    case Pointer::Arrow: paint_arrow(canvas, 1.0); break;
     case Pointer::Holding: {
       // A piece hangs from the arrow: a gold-rimmed disc at its lower right.
       double cx = 13.5, cy = 13.5;
@@ -55,8 +53,9 @@ RgbaImage pointer(Pointer which) {
     }
     case Pointer::Busy: {
       // An hourglass: wooden ends, glass, sand running from the top into the bottom.
-      Region glass = unite(polygon({{4, 3}, {15, 3}, {10.4, 9.6}, {10.4, 10.4}, {15, 17}, {4, 17}, {8.6, 10.4}, {8.6, 9.6}}),
-                           rect(8.6, 9, 10.4, 11));
+      Region glass =
+          unite(polygon({{4, 3}, {15, 3}, {10.4, 9.6}, {10.4, 10.4}, {15, 17}, {4, 17}, {8.6, 10.4}, {8.6, 9.6}}),
+                rect(8.6, 9, 10.4, 11));
       canvas.fill(all, grow(glass, 1.0), shared(kOutline));
       canvas.fill(all, glass, shared(kPaleGrey));
       canvas.fill(all, polygon({{6.5, 6}, {12.5, 6}, {9.8, 9.6}, {9.2, 9.6}}), shared(kLightGoldShade));

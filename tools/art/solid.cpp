@@ -12,7 +12,7 @@ Vec3 normalize(Vec3 a) {
 
 Vec3 light_direction() { return normalize({-0.55, 0.5, 0.75}); }
 
-Rgb lit(const Hit &hit, Rgb base, Rgb specular, double shininess, double ambient) {
+Rgb lit(const Hit& hit, Rgb base, Rgb specular, double shininess, double ambient) {
   Vec3 l = light_direction();
   double diffuse = std::max(0.0, dot(hit.normal, l));
   Vec3 half = normalize(l + hit.view);
@@ -20,15 +20,15 @@ Rgb lit(const Hit &hit, Rgb base, Rgb specular, double shininess, double ambient
   return base * (ambient + 0.78 * diffuse) + specular * gloss;
 }
 
-static Vec3 gradient(const Scene &scene, Vec3 p) {
+static Vec3 gradient(const Scene& scene, Vec3 p) {
   const double e = 0.01;
   return normalize({scene({p.x + e, p.y, p.z}).d - scene({p.x - e, p.y, p.z}).d,
                     scene({p.x, p.y + e, p.z}).d - scene({p.x, p.y - e, p.z}).d,
                     scene({p.x, p.y, p.z + e}).d - scene({p.x, p.y, p.z - e}).d});
 }
 
-void render_solid(Canvas &canvas, const Box &bounds, const Camera &camera, const Scene &scene,
-                  const SolidShader &shader) {
+void render_solid(Canvas& canvas, const Box& bounds, const Camera& camera, const Scene& scene,
+                  const SolidShader& shader) {
   const double e = camera.elevation_deg * M_PI / 180.0;
   const double se = std::sin(e), ce = std::cos(e);
   const Vec3 dir{0, ce, -se};  // along the ray, away from the viewer

@@ -37,7 +37,7 @@ struct Hit {
   Vec3 view;    // towards the viewer, unit length
   int material;
 };
-using SolidShader = std::function<Rgb(const Hit &)>;
+using SolidShader = std::function<Rgb(const Hit&)>;
 
 struct Camera {
   double elevation_deg;  // 90 looks straight down
@@ -47,13 +47,13 @@ struct Camera {
 };
 
 // Renders the scene into `bounds` of the canvas; samples that see nothing are left alone.
-void render_solid(Canvas &canvas, const Box &bounds, const Camera &camera, const Scene &scene,
-                  const SolidShader &shader);
+void render_solid(Canvas& canvas, const Box& bounds, const Camera& camera, const Scene& scene,
+                  const SolidShader& shader);
 
 // The light of every picture: from the upper left, behind the viewer's left shoulder.
 Vec3 light_direction();
 
 // Plain lit material: diffuse with some ambient light, plus a highlight of the given sharpness.
-Rgb lit(const Hit &hit, Rgb base, Rgb specular, double shininess, double ambient = 0.32);
+Rgb lit(const Hit& hit, Rgb base, Rgb specular, double shininess, double ambient = 0.32);
 
 }  // namespace art

@@ -14,13 +14,13 @@ Font font8x14() { return {_pbVGA8x14Font, 14}; }
 
 namespace {
 
-bool bit(const Font &f, unsigned char c, int col, int row) {
+bool bit(const Font& f, unsigned char c, int col, int row) {
   if (col < 0 || col > 7 || row < 0 || row >= f.height) return false;
   return f.bits[c * f.height + row] & (0x80 >> col);
 }
 
 // The ink columns of a glyph; a blank glyph (space) is given a third of the cell.
-void ink(const Font &f, unsigned char c, int &first, int &last) {
+void ink(const Font& f, unsigned char c, int& first, int& last) {
   first = 8;
   last = -1;
   for (int row = 0; row < f.height; ++row)
@@ -41,7 +41,7 @@ struct Placed {
   int first;
 };
 
-std::vector<Placed> layout(const std::string &text, const TextStyle &style, double &width) {
+std::vector<Placed> layout(const std::string& text, const TextStyle& style, double& width) {
   std::vector<Placed> out;
   double x = 0;
   for (unsigned char c : text) {
@@ -56,24 +56,24 @@ std::vector<Placed> layout(const std::string &text, const TextStyle &style, doub
 
 }  // namespace
 
-double text_width(const std::string &text, const TextStyle &style) {
+double text_width(const std::string& text, const TextStyle& style) {
   double width;
   layout(text, style, width);
   return width * style.scale_x;
 }
 
-Box text_box(const std::string &text, const TextStyle &style, double x, double y) {
+Box text_box(const std::string& text, const TextStyle& style, double x, double y) {
   return {x - 1, y - 1, x + text_width(text, style) + 1, y + style.font.height * style.scale_y + 1};
 }
 
-Region text_region(const std::string &text, const TextStyle &style, double x, double y) {
+Region text_region(const std::string& text, const TextStyle& style, double x, double y) {
   double width;
   std::vector<Placed> glyphs = layout(text, style, width);
   return [=](double px, double py) {
     double fy = (py - y) / style.scale_y;
     double fx_all = (px - x) / style.scale_x;
     if (fy < 0 || fy >= style.font.height) return false;
-    for (const Placed &g : glyphs) {
+    for (const Placed& g : glyphs) {
       double fx = fx_all - g.x + g.first;
       if (fx < g.first - 1 || fx >= 9) continue;
       int col = static_cast<int>(std::floor(fx)), row = static_cast<int>(std::floor(fy));
@@ -93,8 +93,8 @@ Region text_region(const std::string &text, const TextStyle &style, double x, do
   };
 }
 
-void paint_text(Canvas &canvas, const std::string &text, const TextStyle &style, double x, double y,
-                const Shader &shader, double outline, double shadow) {
+void paint_text(Canvas& canvas, const std::string& text, const TextStyle& style, double x, double y,
+                const Shader& shader, double outline, double shadow) {
   Region letters = text_region(text, style, x, y);
   Box box = text_box(text, style, x, y);
   Box wide{box.x0 - outline - 1, box.y0 - outline - 1, box.x1 + outline + shadow + 1, box.y1 + outline + shadow + 1};

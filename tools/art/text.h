@@ -10,7 +10,7 @@
 namespace art {
 
 struct Font {
-  const unsigned char *bits;  // one byte a row, bit 7 the leftmost pixel
+  const unsigned char* bits;  // one byte a row, bit 7 the leftmost pixel
   int height;
 };
 Font font8x8();
@@ -19,21 +19,21 @@ Font font8x14();
 struct TextStyle {
   Font font;
   double scale_x = 1, scale_y = 1;
-  bool smooth = false;   // fill the corners of diagonal steps
-  double spacing = 1;    // font pixels between glyphs
+  bool smooth = false;  // fill the corners of diagonal steps
+  double spacing = 1;   // font pixels between glyphs
 };
 
 // Width of the text in pixels.
-double text_width(const std::string &text, const TextStyle &style);
+double text_width(const std::string& text, const TextStyle& style);
 // The region covered by the text with its top-left corner at (x, y).
-Region text_region(const std::string &text, const TextStyle &style, double x, double y);
+Region text_region(const std::string& text, const TextStyle& style, double x, double y);
 // Bounds of that region, for Canvas::fill.
-Box text_box(const std::string &text, const TextStyle &style, double x, double y);
+Box text_box(const std::string& text, const TextStyle& style, double x, double y);
 
 // Lettering with a dark outline `outline` pixels wide and a drop shadow `shadow` pixels to the
 // lower right, filled by `shader`.
-void paint_text(Canvas &canvas, const std::string &text, const TextStyle &style, double x, double y,
-                const Shader &shader, double outline = 1.0, double shadow = 1.5);
+void paint_text(Canvas& canvas, const std::string& text, const TextStyle& style, double x, double y,
+                const Shader& shader, double outline = 1.0, double shadow = 1.5);
 // Gold lettering, bright above a dark line across the middle as polished metal reflects.
 Shader gold_letters(double top, double height);
 

@@ -27,12 +27,13 @@ using geometry::kScreenTop;
 constexpr int kW = 320, kH = 240;
 // The panel the controls sit on, and the colour their soft edges blend into.
 constexpr Rgb kPanel = rgb8(30, 26, 38);
-constexpr double kPanelX0 = geometry::kDecreaseX - kScreenLeft - 6, kPanelX1 = geometry::kIncreaseX + 40 - kScreenLeft + 6;
+constexpr double kPanelX0 = geometry::kDecreaseX - kScreenLeft - 6,
+                 kPanelX1 = geometry::kIncreaseX + 40 - kScreenLeft + 6;
 constexpr double kPanelY0 = geometry::kChoiceRowY[0] - kScreenTop - 6;
 
 double row_middle(int row) { return geometry::kChoiceRowY[row] - kScreenTop + 20; }
 
-void paint_backdrop(Canvas &canvas) {
+void paint_backdrop(Canvas& canvas) {
   // Night blue, lighter towards the middle, over a checkered floor that runs away into the dark.
   canvas.fill({0, 0, kW, kH}, rect(0, 0, kW, kH), [](double x, double y) {
     double dx = (x - 160) / 220, dy = (y - 70) / 170;
@@ -50,7 +51,7 @@ void paint_backdrop(Canvas &canvas) {
   });
 }
 
-void paint_name(Canvas &canvas) {
+void paint_name(Canvas& canvas) {
   TextStyle big{font8x14(), 4.0, 3.6, true, 1.2};
   const std::string name = "VELKARAN";
   double width = text_width(name, big);
@@ -59,22 +60,25 @@ void paint_name(Canvas &canvas) {
   paint_text(canvas, name, big, x, y, gold_letters(y, height), 2.0, 3.0);
   TextStyle small{font8x8(), 1.0, 1.0, false, 2.0};
   const std::string line = "ENGLISH  DRAUGHTS";
-  paint_text(canvas, line, small, (kW - text_width(line, small)) / 2, y + height + 10,
-             solid(rgb8(200, 196, 220)), 1.0, 1.0);
+  paint_text(canvas, line, small, (kW - text_width(line, small)) / 2, y + height + 10, solid(rgb8(200, 196, 220)), 1.0,
+             1.0);
 }
 
 // A king of each side standing on the floor beside the name, each in a pool of light.
-void paint_kings(Canvas &canvas) {
+void paint_kings(Canvas& canvas) {
   for (double cx : {62.0, kW - 62.0})
-    canvas.fill_soft({cx - 50, 60, cx + 50, 130}, [=](double x, double y) {
-      double u = (x - cx) / 44, v = (y - 100) / 20;
-      return 0.35 * std::clamp(1.0 - std::sqrt(u * u + v * v), 0.0, 1.0);
-    }, rgb8(150, 140, 200));
+    canvas.fill_soft(
+        {cx - 50, 60, cx + 50, 130},
+        [=](double x, double y) {
+          double u = (x - cx) / 44, v = (y - 100) / 20;
+          return 0.35 * std::clamp(1.0 - std::sqrt(u * u + v * v), 0.0, 1.0);
+        },
+        rgb8(150, 140, 200));
   paint_piece3d(canvas, 62, 100, 2.2, Side::Red, true);
   paint_piece3d(canvas, kW - 62, 100, 2.2, Side::Black, true);
 }
 
-void paint_panel(Canvas &canvas) {
+void paint_panel(Canvas& canvas) {
   Region panel = rounded_rect(kPanelX0, kPanelY0, kPanelX1, kH + 10, 8);
   Box box{kPanelX0 - 4, kPanelY0 - 4, kPanelX1 + 4, kH};
   canvas.fill(box, grow(panel, 2), kGoldDark);
@@ -82,10 +86,10 @@ void paint_panel(Canvas &canvas) {
   canvas.fill(box, panel, kPanel);
 }
 
-void paint_labels(Canvas &canvas) {
+void paint_labels(Canvas& canvas) {
   TextStyle label{font8x14(), 1.5, 1.5, true, 1.0};
   struct Label {
-    const char *text;
+    const char* text;
     Rgb top, bottom;
   };
   const Label labels[3] = {{"RED", rgb8(255, 140, 120), rgb8(200, 24, 20)},
@@ -99,11 +103,11 @@ void paint_labels(Canvas &canvas) {
   }
 }
 
-void paint_hint(Canvas &canvas) {
+void paint_hint(Canvas& canvas) {
   TextStyle hint{font8x8(), 1.0, 1.0, false, 1.0};
-  const char *lines[] = {"Click away", "from the", "buttons, or", "press a key,", "to play.", "", "Esc quits."};
+  const char* lines[] = {"Click away", "from the", "buttons, or", "press a key,", "to play.", "", "Esc quits."};
   double x = kPanelX1 + 8, y = row_middle(0) - 16;
-  for (const char *line : lines) {
+  for (const char* line : lines) {
     if (*line) paint_text(canvas, line, hint, x, y, solid(rgb8(210, 206, 228)), 1.0, 1.0);
     y += 11;
   }
@@ -114,14 +118,14 @@ void paint_hint(Canvas &canvas) {
 Box whole() { return {0, 0, 40, 40}; }
 
 // The card every choice picture is drawn on.
-void paint_card(Canvas &canvas) {
+void paint_card(Canvas& canvas) {
   Region card = rounded_rect(1, 1, 39, 39, 5);
   canvas.fill(whole(), card, shared(kOutline));
   canvas.fill(whole(), rounded_rect(2, 2, 38, 38, 4), vertical_gradient(2, rgb8(96, 88, 120), 38, rgb8(40, 34, 56)));
   canvas.fill(whole(), rounded_rect(3, 3, 37, 37, 3), vertical_gradient(3, rgb8(58, 54, 82), 37, rgb8(26, 22, 38)));
 }
 
-void icon_flat_board(Canvas &canvas) {
+void icon_flat_board(Canvas& canvas) {
   const double x0 = 6, y0 = 6, s = 3.5;
   canvas.fill(whole(), rect(x0 - 1, y0 - 1, x0 + 8 * s + 1, y0 + 8 * s + 1), kFrameWood);
   for (int r = 0; r < 8; ++r)
@@ -140,16 +144,19 @@ void icon_flat_board(Canvas &canvas) {
   }
 }
 
-void icon_board3d(Canvas &canvas) {
+void icon_board3d(Canvas& canvas) {
   // A small board in the same slant as the game's, rows growing towards the viewer.
   const double top = 11, depth = 2.8, cx = 20;
   auto width_at = [&](double y) { return 3.0 + (y - top) * 0.09; };
-  canvas.fill(whole(), polygon({{cx - 4 * width_at(top - 1) - 1.5, top - 1}, {cx + 4 * width_at(top - 1) + 1.5, top - 1},
-                                {cx + 4 * width_at(top + 8 * depth + 1) + 1.5, top + 8 * depth + 1},
-                                {cx - 4 * width_at(top + 8 * depth + 1) - 1.5, top + 8 * depth + 1}}),
+  canvas.fill(whole(),
+              polygon({{cx - 4 * width_at(top - 1) - 1.5, top - 1},
+                       {cx + 4 * width_at(top - 1) + 1.5, top - 1},
+                       {cx + 4 * width_at(top + 8 * depth + 1) + 1.5, top + 8 * depth + 1},
+                       {cx - 4 * width_at(top + 8 * depth + 1) - 1.5, top + 8 * depth + 1}}),
               kFrameWood);
-  canvas.fill(whole(), rect(cx - 4 * width_at(top + 8 * depth) - 2, top + 8 * depth + 1,
-                            cx + 4 * width_at(top + 8 * depth) + 2, top + 8 * depth + 3.5),
+  canvas.fill(whole(),
+              rect(cx - 4 * width_at(top + 8 * depth) - 2, top + 8 * depth + 1, cx + 4 * width_at(top + 8 * depth) + 2,
+                   top + 8 * depth + 3.5),
               kFrameWood * 0.6);
   Region squares = [&](double x, double y) {
     return y >= top && y < top + 8 * depth && std::abs(x - cx) < 4 * width_at(y);
@@ -164,27 +171,30 @@ void icon_board3d(Canvas &canvas) {
     int r, c;
     bool red;
   };
-  const P pieces[] = {{0, 1, true}, {0, 5, true}, {1, 2, true}, {2, 5, true}, {5, 2, false}, {6, 1, false}, {6, 5, false}, {7, 4, false}};
-  for (const P &p : pieces) {
+  const P pieces[] = {{0, 1, true},  {0, 5, true},  {1, 2, true},  {2, 5, true},
+                      {5, 2, false}, {6, 1, false}, {6, 5, false}, {7, 4, false}};
+  for (const P& p : pieces) {
     double y = top + (p.r + 0.5) * depth, w = width_at(y);
     double x = cx + (p.c - 4 + 0.5) * w;
     Rgb body = p.red ? kRedPiece : rgb8(24, 24, 30);
-    canvas.fill(box_around(x, y, 4), unite(ellipse(x, y - 0.6, w * 0.42, w * 0.22), rect(x - w * 0.42, y - 1.6, x + w * 0.42, y - 0.6)), body * 0.7);
+    canvas.fill(box_around(x, y, 4),
+                unite(ellipse(x, y - 0.6, w * 0.42, w * 0.22), rect(x - w * 0.42, y - 1.6, x + w * 0.42, y - 0.6)),
+                body * 0.7);
     canvas.fill(box_around(x, y, 4), ellipse(x, y - 1.6, w * 0.42, w * 0.22), mix(body, rgb8(255, 255, 255), 0.15));
   }
 }
 
-void icon_person(Canvas &canvas) {
+void icon_person(Canvas& canvas) {
   // Head and shoulders.
   Rgb skin = rgb8(236, 182, 140), hair = rgb8(92, 56, 30), shirt = rgb8(60, 120, 200);
   Region shoulders = intersect(ellipse(20, 38, 13, 11), rect(0, 0, 40, 36));
   Region head = ellipse(20, 16, 6.6, 7.6);
   Region hair_cap = intersect(ellipse(20, 14, 7.4, 7.6), rect(0, 0, 40, 13.5));
   Box b = whole();
-  canvas.fill(b, intersect(grow(unite(unite(shoulders, head), hair_cap), 1), rounded_rect(3, 3, 37, 37, 3)), shared(kOutline));
-  canvas.fill(b, intersect(shoulders, rounded_rect(3, 3, 37, 37, 3)), [=](double x, double y) {
-    return shirt * (1.05 - 0.3 * (x - 10) / 20 - 0.2 * (y - 28) / 10);
-  });
+  canvas.fill(b, intersect(grow(unite(unite(shoulders, head), hair_cap), 1), rounded_rect(3, 3, 37, 37, 3)),
+              shared(kOutline));
+  canvas.fill(b, intersect(shoulders, rounded_rect(3, 3, 37, 37, 3)),
+              [=](double x, double y) { return shirt * (1.05 - 0.3 * (x - 10) / 20 - 0.2 * (y - 28) / 10); });
   canvas.fill(b, polygon({{16, 27}, {24, 27}, {20, 32}}), skin * 0.9);
   canvas.fill(b, head, [=](double x, double y) {
     double u = (x - 20) / 6.6, v = (y - 16) / 7.6;
@@ -195,7 +205,7 @@ void icon_person(Canvas &canvas) {
   canvas.fill(b, segment(18, 20.5, 22, 20.5, 0.45), rgb8(150, 70, 60));
 }
 
-void icon_computer(Canvas &canvas, int level, int depth) {
+void icon_computer(Canvas& canvas, int level, int depth) {
   // A monitor with the search depth on its screen, and a row of four lamps, `level` of them lit.
   Box b = whole();
   Rgb case_light = rgb8(214, 206, 186), case_dark = rgb8(150, 142, 124);
@@ -221,7 +231,7 @@ void icon_computer(Canvas &canvas, int level, int depth) {
   canvas.fill(b, circle(11.5, 25, 1.0), rgb8(60, 220, 90));
 }
 
-void icon_button(Canvas &canvas, bool increase) {
+void icon_button(Canvas& canvas, bool increase) {
   Box b = whole();
   const double cx = 20, cy = 20;
   canvas.fill(b, circle(cx, cy, 15.5), shared(kOutline));
@@ -255,7 +265,10 @@ RgbaImage title_choice(int image) {
     case 0: icon_flat_board(canvas); break;
     case 1: icon_board3d(canvas); break;
     case 2: icon_person(canvas); break;
-    case 3: case 4: case 5: case 6: icon_computer(canvas, image - 2, kDepth[image - 2]); break;
+    case 3:
+    case 4:
+    case 5:
+    case 6: icon_computer(canvas, image - 2, kDepth[image - 2]); break;
     case 7: icon_button(canvas, true); break;
     case 8: icon_button(canvas, false); break;
   }

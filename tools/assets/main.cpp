@@ -11,7 +11,7 @@
 #include "tools/assets/build.h"
 #include "tools/assets/preview.h"
 
-int main(int argc, char **argv) {
+int main(int argc, char** argv) {
   std::string output, preview;
   for (int k = 1; k < argc; ++k) {
     if (std::strncmp(argv[k], "--preview=", 10) == 0) {
@@ -33,7 +33,7 @@ int main(int argc, char **argv) {
 
   // Written beside the target and renamed, so a build never leaves half an archive behind.
   std::string temporary = output + ".part";
-  FILE *f = std::fopen(temporary.c_str(), "wb");
+  FILE* f = std::fopen(temporary.c_str(), "wb");
   if (f == nullptr || std::fwrite(data.data(), 1, data.size(), f) != data.size() || std::fclose(f) != 0 ||
       std::rename(temporary.c_str(), output.c_str()) != 0) {
     std::fprintf(stderr, "velkaran_assets: cannot write %s\n", output.c_str());

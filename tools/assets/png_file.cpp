@@ -4,7 +4,7 @@
 
 namespace assets {
 
-bool write_png(const std::string &path, const art::Indexed &image, const art::Palette &palette, int scale) {
+bool write_png(const std::string& path, const art::Indexed& image, const art::Palette& palette, int scale) {
   pc::IndexedFrame frame;
   frame.width = image.w * scale;
   frame.height = image.h * scale;

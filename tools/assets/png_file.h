@@ -10,7 +10,6 @@ namespace assets {
 
 // Writes the picture with its palette (6-bit components widened to 8 bits as v * 255 / 63,
 // rounded). `scale` enlarges it by whole pixels. False if the file cannot be written.
-bool write_png(const std::string &path, const art::Indexed &image, const art::Palette &palette,
-               int scale = 1);
+bool write_png(const std::string& path, const art::Indexed& image, const art::Palette& palette, int scale = 1);
 
 }  // namespace assets

@@ -17,7 +17,7 @@ namespace {
 struct Page {
   Indexed pixels{330, 250};
 
-  void put(int x0, int y0, const Indexed &image, bool masked) {
+  void put(int x0, int y0, const Indexed& image, bool masked) {
     for (int y = 0; y < image.h; ++y)
       for (int x = 0; x < image.w; ++x) {
         uint8_t c = image.at(x, y);
@@ -36,7 +36,7 @@ struct Page {
 };
 
 // Images side by side with a 2-pixel gap in colour 0.
-Indexed sheet(const std::vector<Indexed> &images, int per_row) {
+Indexed sheet(const std::vector<Indexed>& images, int per_row) {
   int w = images[0].w, h = images[0].h;
   int rows = (static_cast<int>(images.size()) + per_row - 1) / per_row;
   Indexed out(per_row * (w + 2) + 2, rows * (h + 2) + 2);
@@ -65,7 +65,7 @@ int square_under(int x, int y) {
   return col > 3 || row > 7 ? -1 : 4 * row + col;
 }
 
-Indexed flat_scene(const GameArt &a) {
+Indexed flat_scene(const GameArt& a) {
   using namespace geometry;
   Page page;
   page.put(kFlatBoardX, kFlatBoardY, a.flat_board, false);
@@ -90,7 +90,7 @@ Indexed flat_scene(const GameArt &a) {
   return page.screen();
 }
 
-Indexed figures_scene(const GameArt &a, int figure) {
+Indexed figures_scene(const GameArt& a, int figure) {
   using namespace geometry;
   Page page;
   page.put(kFlatBoardX, kFlatBoardY, a.flat_board, false);
@@ -104,7 +104,7 @@ Indexed figures_scene(const GameArt &a, int figure) {
   return page.screen();
 }
 
-Indexed board3d_scene(const GameArt &a) {
+Indexed board3d_scene(const GameArt& a) {
   using namespace geometry;
   Page page;
   page.put(kBoard3dX, kBoard3dY, a.board3d, false);
@@ -116,7 +116,7 @@ Indexed board3d_scene(const GameArt &a) {
   return page.screen();
 }
 
-Indexed title_scene(const GameArt &a, int red, int board, int black) {
+Indexed title_scene(const GameArt& a, int red, int board, int black) {
   using namespace geometry;
   Page page;
   std::vector<Indexed> tiles = title_tiles(a.title_picture);
@@ -134,8 +134,8 @@ Indexed title_scene(const GameArt &a, int red, int board, int black) {
 
 }  // namespace
 
-bool write_previews(const GameArt &a, const std::string &dir) {
-  auto path = [&](const char *name) { return dir + "/" + name; };
+bool write_previews(const GameArt& a, const std::string& dir) {
+  auto path = [&](const char* name) { return dir + "/" + name; };
   bool ok = true;
   ok &= write_png(path("title.pal.png"), swatch(), a.title_palette);
   ok &= write_png(path("chess.pal.png"), swatch(), a.flat_palette);

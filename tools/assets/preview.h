@@ -9,6 +9,6 @@
 namespace assets {
 
 // Writes the previews into `dir`; false if a file cannot be written.
-bool write_previews(const GameArt &game_art, const std::string &dir);
+bool write_previews(const GameArt& game_art, const std::string& dir);
 
 }  // namespace assets
