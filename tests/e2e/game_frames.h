@@ -21,6 +21,7 @@
 
 #include "platform/png_file.h"
 #include "tests/e2e/e2e_support.h"
+#include "tests/e2e/golden.h"
 
 namespace game_e2e {
 
@@ -371,29 +372,7 @@ inline pc::IndexedFrame Repainted(pc::IndexedFrame shown, const Bytes& palette) 
 
 // ---- Looking at frames -----------------------------------------------------------------------
 
-// "" when equal, else what differs: size, palette entries, the first pixels, and how many.
-inline std::string Difference(const pc::IndexedFrame& got, const pc::IndexedFrame& want) {
-  std::ostringstream out;
-  if (got.width != want.width || got.height != want.height) {
-    out << "size " << got.width << "x" << got.height << ", want " << want.width << "x" << want.height;
-    return out.str();
-  }
-  int colours = 0, pixels = 0;
-  for (size_t i = 0; i < 256; ++i) colours += !(got.palette[i] == want.palette[i]);
-  if (colours) out << colours << " palette colours differ (another palette is in force); ";
-  int minx = 1 << 30, miny = 1 << 30, maxx = -1, maxy = -1;
-  for (size_t i = 0; i < got.pixels.size(); ++i) {
-    if (got.pixels[i] == want.pixels[i]) continue;
-    int x = int(i % size_t(got.width)), y = int(i / size_t(got.width));
-    if (pixels++ < 4)
-      out << "screen pixel (" << x << "," << y << ") is " << int(got.pixels[i]) << ", want " << int(want.pixels[i])
-          << "; ";
-    minx = std::min(minx, x), miny = std::min(miny, y), maxx = std::max(maxx, x), maxy = std::max(maxy, y);
-  }
-  if (pixels)
-    out << pixels << " pixels differ, within screen x " << minx << ".." << maxx << ", y " << miny << ".." << maxy;
-  return out.str();
-}
+using e2e::Difference;
 
 // ---- Running the game ------------------------------------------------------------------------
 

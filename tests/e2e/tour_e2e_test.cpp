@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/png_file.h"
 #include "tests/e2e/e2e_support.h"
+#include "tests/e2e/golden.h"
 
 namespace {
 
@@ -29,42 +29,6 @@ std::string FrameName(int frame) {
   char name[32];
   std::snprintf(name, sizeof name, "frame-%06d.png", frame);
   return name;
-}
-
-pc::IndexedFrame ReadFrame(const std::string& path) {
-  std::string error;
-  auto frame = pc::read_png(path, error);
-  EXPECT_TRUE(frame) << error;
-  return frame ? *frame : pc::IndexedFrame{};
-}
-
-// "" when equal, else what differs: size, palette entries, the first pixels.
-std::string Difference(const pc::IndexedFrame& got, const pc::IndexedFrame& want) {
-  std::ostringstream out;
-  if (got.width != want.width || got.height != want.height) {
-    out << "size " << got.width << "x" << got.height << ", want " << want.width << "x" << want.height;
-    return out.str();
-  }
-  int colours = 0;
-  for (int i = 0; i < 256; ++i) {
-    if (got.palette[i] == want.palette[i]) continue;
-    if (colours++ < 4) {
-      out << "colour " << i << " is (" << int(got.palette[i].r) << "," << int(got.palette[i].g) << ","
-          << int(got.palette[i].b) << "), want (" << int(want.palette[i].r) << "," << int(want.palette[i].g) << ","
-          << int(want.palette[i].b) << "); ";
-    }
-  }
-  int pixels = 0;
-  for (size_t i = 0; i < got.pixels.size(); ++i) {
-    if (got.pixels[i] == want.pixels[i]) continue;
-    if (pixels++ < 6) {
-      out << "pixel (" << i % got.width << "," << i / got.width << ") is " << int(got.pixels[i]) << ", want "
-          << int(want.pixels[i]) << "; ";
-    }
-  }
-  if (colours) out << colours << " colours differ; ";
-  if (pixels) out << pixels << " pixels differ";
-  return out.str();
 }
 
 uint8_t PixelAt(const pc::IndexedFrame& frame, int x, int y) { return frame.pixels[size_t(y) * frame.width + x]; }
@@ -94,25 +58,11 @@ TEST_F(TourE2eTest, RunsThroughEveryScene) {
 }
 
 TEST_F(TourE2eTest, FramesMatchTheGoldenPictures) {
-  std::filesystem::create_directories(kGoldenDir);
   for (int frame : kGoldenFrames) {
-    std::string actual_path = Frames(0) + "/" + FrameName(frame);
-    std::string golden_path = kGoldenDir + "/tour-" + FrameName(frame);
-    std::string actual_copy = golden_path.substr(0, golden_path.size() - 4) + ".actual.png";
-    std::filesystem::remove(actual_copy);
-    ASSERT_TRUE(std::filesystem::exists(actual_path)) << "the run wrote no frame " << frame;
-    if (!std::filesystem::exists(golden_path)) {
-      std::filesystem::copy_file(actual_path, golden_path);
-      ADD_FAILURE() << "no golden picture for frame " << frame << "; wrote a candidate at " << golden_path
-                    << ": look at it, and commit it if it is right";
-      continue;
-    }
-    std::string difference = Difference(ReadFrame(actual_path), ReadFrame(golden_path));
-    if (!difference.empty()) {
-      std::filesystem::copy_file(actual_path, actual_copy);
-      ADD_FAILURE() << "frame " << frame << " differs from " << golden_path << ": " << difference
-                    << " (the run's picture is at " << actual_copy << ")";
-    }
+    std::string golden = kGoldenDir + "/tour-" + FrameName(frame);
+    std::string mismatch = golden.substr(0, golden.size() - 4) + ".actual.png";
+    std::string difference = e2e::CompareWithGolden(Frames(0) + "/" + FrameName(frame), golden, golden, mismatch);
+    EXPECT_EQ(difference, "") << "frame " << frame;
   }
 }
 
@@ -136,9 +86,9 @@ TEST_F(TourE2eTest, TwoRunsGiveTheSameFrames) {
 // moves away: the same as in a frame of the scene before the pointer came there.
 TEST_F(TourE2eTest, CursorFollowsThePointerAndRestoresTheBackground) {
   const uint8_t yellow = 14;
-  pc::IndexedFrame before = ReadFrame(Frames(0) + "/" + FrameName(435));  // cursor still in the middle
-  pc::IndexedFrame at_100 = ReadFrame(Frames(0) + "/" + FrameName(460));
-  pc::IndexedFrame moved = ReadFrame(Frames(0) + "/" + FrameName(530));
+  pc::IndexedFrame before = e2e::ReadFrame(Frames(0) + "/" + FrameName(435));  // cursor still in the middle
+  pc::IndexedFrame at_100 = e2e::ReadFrame(Frames(0) + "/" + FrameName(460));
+  pc::IndexedFrame moved = e2e::ReadFrame(Frames(0) + "/" + FrameName(530));
   // The arrow's line 7 covers eight pixels; its line 0 only the hot spot.
   for (int k = 0; k < 8; ++k) EXPECT_EQ(PixelAt(at_100, 100 + k, 107), yellow) << k;
   EXPECT_EQ(PixelAt(at_100, 100, 100), yellow);
