@@ -2,6 +2,7 @@
 // whole into the hidden page and shown by a page flip. A ball follows the mouse, a click leaves
 // a mark where the ball is, a line of text says where the pointer is, and Escape quits.
 #include <cstdio>
+#include <cstring>
 
 #include "modex/XPAL.h"
 #include "modex/XPBITMAP.h"
@@ -65,7 +66,12 @@ void DrawFrame(xPageHandle_t page, int x, int y, int frame) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char* argv[]) {
+  // DOS programs print their usage for a lone "?" (and --help shows it before the host's options).
+  if (argc == 2 && std::strcmp(argv[1], "?") == 0) {
+    std::printf("USAGE: starter\n       A ball follows the mouse; a click leaves a mark; Escape quits.\n");
+    return 0;
+  }
   std::printf("Velkaran starter: move the mouse, click to leave a mark, Escape quits.\n");
   x_set_mode(1, 320);       // 320 x 240, lines 320 pixels long
   x_set_doublebuffer(240);  // two pages of one screen each
