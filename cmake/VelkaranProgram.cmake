@@ -31,8 +31,13 @@ function(velkaran_write_program_info target data_file data_variable)
        CONTENT [[// Written by the build (cmake/VelkaranProgram.cmake) for @target@.
 #include "platform/program_info.h"
 
-const pc::ProgramInfo pc::program_info = {"@PROJECT_VERSION@", "@data_file@", "@data_variable@",
-                                          "@VELKARAN_INSTALL_GAMESDIR@", "@data_dir@"};
+const pc::ProgramInfo pc::program_info = {
+    "@PROJECT_VERSION@",
+    "@data_file@",
+    "@data_variable@",
+    "@VELKARAN_INSTALL_GAMESDIR@",
+    "@data_dir@",
+};
 ]]
        @ONLY)
 endfunction()
