@@ -35,7 +35,9 @@ function(velkaran_install_kit)
           ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT dev
           OBJECTS DESTINATION ${CMAKE_INSTALL_LIBDIR}/velkaran COMPONENT dev
           INCLUDES DESTINATION ${VELKARAN_KIT_INCLUDEDIR})
-  foreach(header ${VELKARAN_KIT_HEADERS})
+  # program_info.h is not for programs: it declares the table that velkaran_add_dos_program
+  # writes for each of them.
+  foreach(header ${VELKARAN_KIT_HEADERS} platform/program_info.h)
     get_filename_component(folder ${header} DIRECTORY)
     install(FILES ${CMAKE_SOURCE_DIR}/${header} DESTINATION ${VELKARAN_KIT_INCLUDEDIR}/${folder} COMPONENT dev)
   endforeach()

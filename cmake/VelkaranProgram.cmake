@@ -1,17 +1,57 @@
-# velkaran_add_dos_program(target source...)
+# velkaran_add_dos_program(target source... [DATA_FILE name DATA_VARIABLE variable])
 #
 # An executable of a DOS program: its own main runs inside the model of the PC, with the host
 # chosen by the host options (a window, or --headless). The host entry takes the place of main
 # and of time() through the linker's symbol wrapping; see platform/host_entry.cpp. The program
 # links the graphics library (Velkaran::modex) or the mouse module (Velkaran::mouse) itself.
 #
+# DATA_FILE is the file the program opens in its current folder. The host looks for it in the
+# folder that DATA_VARIABLE names, else in the current folder, else in the data folder of an
+# installed program (VELKARAN_INSTALL_DATADIR/<target> beside VELKARAN_INSTALL_GAMESDIR), and
+# starts the program in the folder where it found it (platform/program_info.h).
+#
 # The same file serves the source tree, where the Velkaran:: names are aliases of its own
 # targets, and the installed kit, where they are imported.
+
+# Where an install puts things, relative to the prefix, as Debian lays out its games: programs
+# in games/, each program's data in share/games/<program>/. A project may set its own first.
+if(NOT DEFINED VELKARAN_INSTALL_GAMESDIR)
+  set(VELKARAN_INSTALL_GAMESDIR games)
+endif()
+if(NOT DEFINED VELKARAN_INSTALL_DATADIR)
+  set(VELKARAN_INSTALL_DATADIR share/games)
+endif()
+
 function(velkaran_add_dos_program target)
-  add_executable(${target} ${ARGN} $<TARGET_OBJECTS:Velkaran::host_entry>)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "DATA_FILE;DATA_VARIABLE" "")
+  velkaran_write_program_info(${target} "${arg_DATA_FILE}" "${arg_DATA_VARIABLE}")
+  add_executable(${target} ${arg_UNPARSED_ARGUMENTS} ${CMAKE_CURRENT_BINARY_DIR}/${target}_program_info.cpp
+                           $<TARGET_OBJECTS:Velkaran::host_entry>)
   target_link_libraries(${target} PRIVATE Velkaran::platform)
   if(TARGET Velkaran::host_window)
     target_link_libraries(${target} PRIVATE Velkaran::host_window)
   endif()
   target_link_options(${target} PRIVATE -Wl,--wrap=main -Wl,--wrap=time)
+endfunction()
+
+# The program's pc::program_info: the project's version, its data file and where an install
+# puts the program and that file.
+function(velkaran_write_program_info target data_file data_variable)
+  set(data_dir "")
+  if(data_file)
+    set(data_dir ${VELKARAN_INSTALL_DATADIR}/${target})
+  endif()
+  file(CONFIGURE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/${target}_program_info.cpp
+       CONTENT [[// Written by the build (cmake/VelkaranProgram.cmake) for @target@.
+#include "platform/program_info.h"
+
+const pc::ProgramInfo pc::program_info = {
+    "@PROJECT_VERSION@",
+    "@data_file@",
+    "@data_variable@",
+    "@VELKARAN_INSTALL_GAMESDIR@",
+    "@data_dir@",
+};
+]]
+       @ONLY)
 endfunction()

@@ -145,9 +145,10 @@ TEST_F(KitE2eTest, EveryInstalledHeaderCompilesAloneAndReachesNoModelOrSdlHeader
   fs::create_directories(kWork + "/headers");
   for (const std::string& header : headers) {
     SCOPED_TRACE(header);
-    // Of the platform, only its DOS side is a program's to include.
+    // Of the platform, only its DOS side, and the table each program's build writes.
     if (header.rfind("platform/", 0) == 0) {
-      EXPECT_EQ(header, "platform/dos.h") << "a header of the model is installed";
+      EXPECT_TRUE(header == "platform/dos.h" || header == "platform/program_info.h")
+          << "a header of the model is installed";
     }
 
     std::string unit = kWork + "/headers/" + Without(Without(header, "/"), ".h") + ".cpp";
@@ -170,7 +171,7 @@ TEST_F(KitE2eTest, EveryInstalledHeaderCompilesAloneAndReachesNoModelOrSdlHeader
       EXPECT_EQ(Without(path, kBuildDir).find(kSourceDir + "/"), std::string::npos) << "reaches " << path;
       std::string inside = (include / "platform/").string();
       if (path.rfind(inside, 0) == 0) {
-        EXPECT_EQ(path, inside + "dos.h") << "reaches a header of the model";
+        EXPECT_TRUE(path == inside + "dos.h" || path == inside + "program_info.h") << "reaches " << path;
       }
     }
     EXPECT_EQ(compile.status, 0) << diagnostics;
