@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Builds the game without its tests, with Debian's hardening flags, and makes the Debian package
-# build/package/velkaran_<version>_<architecture>.deb. Install it with
+# Builds the game without its tests, with Debian's hardening flags, and makes the Debian packages
+# build/package/velkaran_<version>_<architecture>.deb (the game) and
+# build/package/velkaran-dev_<version>_<architecture>.deb (the kit for one's own programs).
+# Install the game with
 #   apt-get install ./build/package/velkaran_*.deb
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -13,4 +15,4 @@ cmake -S . -B build/package -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELKARA
       -DCMAKE_EXE_LINKER_FLAGS="$LDFLAGS" > /dev/null
 cmake --build build/package
 (cd build/package && cpack -G DEB > /dev/null)
-ls build/package/velkaran_*.deb
+ls build/package/velkaran_*.deb build/package/velkaran-dev_*.deb

@@ -4,7 +4,11 @@
 #     program's libraries, and it holds exactly the game's files under /usr, its program stripped;
 #  2. lintian finds no error and no warning in it;
 #  3. unpacked into a scratch root, its velkaran plays a headless script from another folder,
-#     drawing the same frames as the game in the build folder.
+#     drawing the same frames as the game in the build folder;
+#  4. the kit's package velkaran-dev_VERSION_ARCH.deb, in section libdevel, depends on what its
+#     CMake package looks for, holds exactly the files of the kit's install, passes lintian, and
+#     unpacked, the starter it carries builds against it and draws the same frames as the
+#     starter in the build folder.
 # Usage: package_test.sh BUILD_DIR VERSION WORK_DIR
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -52,6 +56,7 @@ dpkg-deb -x "$deb" "$work/root"
 game=$work/root/usr/games/velkaran
 [[ $(file -b "$game") == *", stripped"* ]] || fail "the program is not stripped: $(file -b "$game")"
 write_title_script "$work/title.txt"
+starter_out=$'Velkaran starter: move the mouse, click to leave a mark, Escape quits.\nStarter finished after 40 frames, 1 marks.\n'
 run_in "$build" "$build/velkaran" --headless --script="$work/title.txt" --frames="$work/frames-build"
 expect_run "the build folder's game" 0 "$settings" ""
 mkdir -p "$work/elsewhere"
@@ -59,8 +64,48 @@ run_in "$work/elsewhere" "$game" --headless --script="$work/title.txt" --frames=
 expect_run "the packaged game" 0 "$settings" ""
 same_frames "$work/frames-build" "$work/elsewhere/frames" "the packaged game"
 
+# 4. The kit's package.
+dev=$work/package/velkaran-dev_${version}_$(dpkg --print-architecture).deb
+if [[ ! -f $dev ]]; then
+  fail "no $dev"
+else
+  devfield() { dpkg-deb -f "$dev" "$1"; }
+  [[ $(devfield Package) == velkaran-dev ]] || fail "Package: $(devfield Package)"
+  [[ $(devfield Version) == "$version" ]] || fail "Version: $(devfield Version)"
+  [[ $(devfield Section) == libdevel ]] || fail "Section: $(devfield Section)"
+  for package in libpng-dev libsdl2-dev g++ cmake; do
+    [[ ", $(devfield Depends)," == *", $package"[,\ ]* ]] || fail "Depends does not name $package: $(devfield Depends)"
+  done
+  contents=$(dpkg-deb --contents "$dev" | awk '$1 !~ /^d/ {print $6}' | sed 's|^\./||' | LC_ALL=C sort)
+  DESTDIR=$work/dev-stage cmake --install "$build" --prefix /usr --component dev > "$work/dev-install.log"
+  staged=$(cd "$work/dev-stage" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)
+  [[ $contents == "$staged" ]] || fail "velkaran-dev holds"$'\n'"$contents"$'\n'"not the kit's install"$'\n'"$staged"
+
+  lintian --allow-root --pedantic --display-info "$dev" > "$work/lintian-dev.txt" 2>&1 || true
+  cat "$work/lintian-dev.txt"
+  if grep -E '^[EW]: ' "$work/lintian-dev.txt" > /dev/null; then
+    fail "lintian reports errors or warnings in velkaran-dev"
+  fi
+
+  dpkg-deb -x "$dev" "$work/dev-root"
+  mkdir -p "$work/starter"
+  cp "$work/dev-root/usr/share/doc/velkaran-dev/examples/starter/"{starter.cpp,CMakeLists.txt} "$work/starter/"
+  if cmake -S "$work/starter" -B "$work/starter/build" -DCMAKE_PREFIX_PATH="$work/dev-root/usr" \
+       > "$work/starter-build.log" 2>&1 && cmake --build "$work/starter/build" >> "$work/starter-build.log" 2>&1; then
+    printf 'at 20 move 60 60\nat 25 press left\nat 28 release left\nat 40 key Escape\n' > "$work/starter.txt"
+    run_in "$work" "$build/examples/velkaran_starter" --headless --script="$work/starter.txt" --frames=starter-frames-build
+    expect_run "the build folder's starter" 0 "$starter_out" ""
+    run_in "$work" "$work/starter/build/starter" --headless --script="$work/starter.txt" --frames=starter-frames-package
+    expect_run "the starter built against the package" 0 "$starter_out" ""
+    same_frames "$work/starter-frames-build" "$work/starter-frames-package" "the starter built against the package"
+  else
+    fail "the starter does not build against the unpacked velkaran-dev: $(tail -20 "$work/starter-build.log")"
+  fi
+fi
+
 if ((failures)); then
   echo "$failures checks failed" >&2
   exit 1
 fi
 echo "$(basename "$deb"): $(dpkg-deb --contents "$deb" | wc -l) entries, lintian clean, plays from anywhere"
+echo "$(basename "$dev"): $(dpkg-deb --contents "$dev" | wc -l) entries, lintian clean, the starter builds against it"
