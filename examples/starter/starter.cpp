@@ -49,7 +49,7 @@ struct Mark {
 Mark marks[64];
 int markCount = 0;
 
-void DrawFrame(xPageHandle_t page, int x, int y, int frame) {
+void DrawFrame(xPageHandle_t page, int x, int y) {
   // Bands of sky, then the marks, the ball and the text on top.
   for (int band = 0; band < 16; ++band) x_rect_fill(0, band * 15, 319, band * 15 + 14, page, SKY + band);
   for (int i = 0; i < markCount; ++i)
@@ -59,8 +59,9 @@ void DrawFrame(xPageHandle_t page, int x, int y, int frame) {
   x_set_font(1);
   x_printf(8, 6, page, WHITE, "Velkaran starter");
   x_set_font(0);
-  x_bgprintf(0, 230, page, WHITE, BLUE, " x %3d  y %3d  buttons %d  frame %5d ", MouseX, MouseY, MouseButtonStatus,
-             frame);
+  // Only what the input changes is shown: a picture that stays the same while nothing happens
+  // lets a headless run see that the program waits for input.
+  x_bgprintf(0, 230, page, WHITE, BLUE, " pointer at %3d, %3d   buttons %d ", MouseX, MouseY, MouseButtonStatus);
   x_printf(8, 24, page, LIGHTGREY, "Click to leave a mark. Escape quits.");
 }
 
@@ -104,7 +105,7 @@ int main(int argc, char* argv[]) {
     if (down && !wasDown && markCount < 64) marks[markCount++] = {x, y};
     wasDown = down;
 
-    DrawFrame(HiddenPageOffs, x, y, frame);
+    DrawFrame(HiddenPageOffs, x, y);
     x_page_flip(0, 0);  // show it at the next retrace; the flip waits for it
   }
 
