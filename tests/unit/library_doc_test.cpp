@@ -1,9 +1,11 @@
-// The modes table of docs/library.md against the model: each row's size, pages, refresh, double
-// scan and split screen as a program finds them when it sets that mode.
+// docs/library.md against what it describes: its modes table against the model (each row's
+// size, pages, refresh, double scan and split screen as a program finds them when it sets that
+// mode), and its text against the headers a program may include (every name they declare).
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -86,6 +88,77 @@ TEST(LibraryDoc, ModesTableIsWhatTheModelShows) {
 
     EXPECT_EQ(PagesOfMode(row.mode), row.pages);
   }
+}
+
+// The names a header declares at namespace scope: functions, variables, constants, types.
+// Comments, preprocessor lines, and everything inside braces (class members, function bodies,
+// helper namespaces) are left out.
+std::vector<std::string> DeclaredNames(const std::string& path) {
+  std::ifstream in(path);
+  EXPECT_TRUE(in) << "cannot read " << path;
+  std::string text;
+  for (std::string line; std::getline(in, line);) {
+    line = line.substr(0, line.find("//"));
+    if (line.rfind("#", 0) == 0) continue;
+    text += line + " ";
+  }
+  const std::regex identifier(R"([A-Za-z_]\w*)");
+  auto last_identifier = [&](const std::string& part) {
+    std::string name;
+    for (std::sregex_iterator it(part.begin(), part.end(), identifier), end; it != end; ++it) name = it->str();
+    return name;
+  };
+  std::vector<std::string> names;
+  std::string statement;
+  int depth = 0;
+  for (char c : text) {
+    if (depth > 0) {
+      depth += c == '{' ? 1 : c == '}' ? -1 : 0;
+      continue;
+    }
+    if (c != ';' && c != '{') {
+      statement += c;
+      continue;
+    }
+    if (c == '{') depth = 1;
+    std::smatch m;
+    std::string head = std::regex_replace(statement, std::regex(R"(\[[^\]]*\])"), "");  // array bounds
+    statement.clear();
+    if (std::regex_search(head, m, std::regex(R"(^\s*namespace\b)"))) continue;
+    if (std::regex_search(head, m, std::regex(R"(^\s*(?:struct|class|union)\s+(\w+))"))) {
+      names.push_back(m[1]);
+    } else if (std::regex_search(head, m, std::regex(R"(^\s*using\s+(\w+)\s*=)"))) {
+      names.push_back(m[1]);
+    } else if (std::regex_search(head, m, std::regex(R"(^\s*typedef\b)"))) {
+      names.push_back(last_identifier(head));
+    } else if (std::regex_search(head, m, std::regex(R"(^\s*extern\b)"))) {
+      std::istringstream parts(head);
+      for (std::string part; std::getline(parts, part, ',');) names.push_back(last_identifier(part));
+    } else if (size_t bracket = head.find('('), equals = head.find('='); equals < bracket) {
+      names.push_back(last_identifier(head.substr(0, equals)));
+    } else if (bracket != std::string::npos) {
+      names.push_back(last_identifier(head.substr(0, bracket)));
+    }
+  }
+  return names;
+}
+
+TEST(LibraryDoc, NamesEveryDeclarationOfTheHeadersAProgramIncludes) {
+  std::ifstream in(LIBRARY_DOC);
+  std::stringstream doc;
+  doc << in.rdbuf();
+  const std::string text = doc.str();
+  std::istringstream headers(KIT_HEADERS);
+  int count = 0;
+  for (std::string header; std::getline(headers, header, ',');) {
+    for (const std::string& name : DeclaredNames(SOURCE_DIR "/" + header)) {
+      ++count;
+      EXPECT_TRUE(std::regex_search(text, std::regex("(^|[^\\w])" + name + "([^\\w]|$)")))
+          << header << " declares " << name << ", which the reference does not name";
+    }
+  }
+  // The headers of the graphics library alone declare well over a hundred names.
+  EXPECT_GT(count, 150);
 }
 
 }  // namespace
