@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/png_file.h"
@@ -132,22 +133,60 @@ TEST_F(TourE2eTest, TwoRunsGiveTheSameFrames) {
   EXPECT_EQ(second, names.size());
 }
 
+// The library's arrow, typed from its definition: one byte a line from the hot spot down, bit k
+// covering the pixel k columns right of the hot spot.
+const uint8_t kArrow[14] = {0x01, 0x03, 0x07, 0x0F, 0x1F, 0x3F, 0x7F, 0xFF, 0x1F, 0x1B, 0x31, 0x30, 0x60, 0x60};
+
+using Pixels = std::vector<std::pair<int, int>>;
+
+// The arrow's pixels with its hot spot at (x, y), as far as the screen shows them, by line.
+Pixels ArrowAt(int x, int y, int height) {
+  Pixels pixels;
+  for (int line = 0; line < 14 && y + line < height; ++line) {
+    for (int k = 0; k < 8; ++k) {
+      if (kArrow[line] >> k & 1) pixels.emplace_back(x + k, y + line);
+    }
+  }
+  return pixels;
+}
+
+// Every pixel of `colour` in the frame, by line.
+Pixels PixelsOf(const pc::IndexedFrame& frame, uint8_t colour) {
+  Pixels pixels;
+  for (int y = 0; y < frame.height; ++y) {
+    for (int x = 0; x < frame.width; ++x) {
+      if (PixelAt(frame, x, y) == colour) pixels.emplace_back(x, y);
+    }
+  }
+  return pixels;
+}
+
+std::string Show(const Pixels& pixels) {
+  std::ostringstream out;
+  for (const auto& [x, y] : pixels) out << "(" << x << "," << y << ")";
+  return out.str();
+}
+
 // The cursor's arrow is drawn where the pointer went, and the pixels under it come back when it
-// moves away: the same as in a frame of the scene before the pointer came there.
+// moves away. It is yellow, a colour the scene uses nowhere else: each frame holds the arrow
+// where the pointer is and no other yellow pixel. It is first shown near the bottom, where a
+// cursor line below the screen would land in its own background store and come back as stray
+// pixels once the cursor moves.
 TEST_F(TourE2eTest, CursorFollowsThePointerAndRestoresTheBackground) {
   const uint8_t yellow = 14;
-  pc::IndexedFrame before = ReadFrame(Frames(0) + "/" + FrameName(435));  // cursor still in the middle
-  pc::IndexedFrame at_100 = ReadFrame(Frames(0) + "/" + FrameName(460));
+  const struct { int frame, x, y; } arrows[] = {{435, 40, 232}, {460, 100, 100}, {490, 200, 150}, {530, 40, 20}};
+  for (const auto& a : arrows) {
+    pc::IndexedFrame frame = ReadFrame(Frames(0) + "/" + FrameName(a.frame));
+    ASSERT_EQ(frame.height, 240);
+    EXPECT_EQ(Show(PixelsOf(frame, yellow)), Show(ArrowAt(a.x, a.y, frame.height))) << "frame " << a.frame;
+  }
+
+  // Where the arrow was, the scene is back as it was before the pointer came there.
+  pc::IndexedFrame before = ReadFrame(Frames(0) + "/" + FrameName(435));
   pc::IndexedFrame moved = ReadFrame(Frames(0) + "/" + FrameName(530));
-  // The arrow's line 7 covers eight pixels; its line 0 only the hot spot.
-  for (int k = 0; k < 8; ++k) EXPECT_EQ(PixelAt(at_100, 100 + k, 107), yellow) << k;
-  EXPECT_EQ(PixelAt(at_100, 100, 100), yellow);
-  EXPECT_NE(PixelAt(before, 100, 100), yellow);
-  EXPECT_EQ(PixelAt(at_100, 101, 100), PixelAt(before, 101, 100));
   for (int y = 100; y < 114; ++y) {
     for (int x = 100; x < 112; ++x) ASSERT_EQ(PixelAt(moved, x, y), PixelAt(before, x, y)) << x << "," << y;
   }
-  EXPECT_EQ(PixelAt(moved, 40, 20), yellow);
 }
 
 TEST_F(TourE2eTest, ScriptSpentWhileTheTourWaitsEndsTheRun) {

@@ -457,6 +457,60 @@ TEST_F(XMouseTest, MovementDuringShowLeavesOneCursor) {
   EXPECT_EQ(DescribeDifference(WithoutStore(vga().planes, original), original), "");
 }
 
+// With one page the background store lies right below the screen, at the start of line 240.
+// A cursor near the bottom must stop at the screen's last line: a cursor line drawn on line 240
+// lands in the store, and hiding or moving the cursor would then paint it back onto the screen.
+// Each case brings the cursor to (40, 232) another way, then moves it away and hides it; the
+// arrow's line 8 would fall on line 240, over store bytes that hold screen lines 235 and 236.
+TEST_F(XMouseTest, CursorNearTheBottomOfASinglePageLeavesNothingBehind) {
+  enum class Way { Shown, Moved, Polled };
+  const struct {
+    Way way;
+    const char* what;
+  } cases[] = {
+      {Way::Shown, "shown there"},
+      {Way::Moved, "moved there by the handler"},
+      {Way::Polled, "moved there by x_update_mouse"},
+  };
+  const int bottom_x = 40, bottom_y = 232, away_x = 200, away_y = 50;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ResetMouseModule();
+    ASSERT_EQ(x_set_mode(1, 320), 0);
+    x_mouse_init();
+    ASSERT_EQ(BGSaveOffs, 240 * WIDTH_BYTES) << "the store starts on the line below the screen";
+    if (c.way == Way::Polled) x_mouse_remove();  // only the poll brings movements
+    PaintBackground();
+    const Planes original = vga().planes;
+
+    auto move_to = [&](int x, int y) {
+      driver().queue_position(machine_.now(), x, y, 320, 240);
+      TakeInterrupts();
+      if (c.way == Way::Polled) x_update_mouse();
+    };
+    auto expect_cursor_at = [&](int x, int y, const char* when) {
+      Planes want = original;
+      DrawReferenceCursor(want, PAGE0, x, y, 0, 240, InitMouseDef, 15);
+      EXPECT_EQ(DescribeDifference(WithoutStore(vga().planes, original), want), "") << when;
+    };
+
+    if (c.way == Way::Shown) {
+      move_to(bottom_x, bottom_y);
+      x_show_mouse();
+    } else {
+      x_show_mouse();
+      move_to(bottom_x, bottom_y);
+    }
+    ASSERT_EQ(MouseX, bottom_x);
+    ASSERT_EQ(MouseY, bottom_y);
+    expect_cursor_at(bottom_x, bottom_y, "at the bottom");
+    move_to(away_x, away_y);
+    expect_cursor_at(away_x, away_y, "moved away from the bottom");
+    x_hide_mouse();
+    EXPECT_EQ(DescribeDifference(WithoutStore(vga().planes, original), original), "") << "hidden";
+  }
+}
+
 TEST_F(XMouseTest, UpdateMousePollsTheDriverAndRedraws) {
   x_mouse_init();
   x_mouse_remove();  // no handler: only the poll brings the new state
