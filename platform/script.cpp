@@ -95,7 +95,16 @@ class Parser {
  private:
   bool parse_line(std::string_view line, Script& script) {
     std::vector<std::string_view> words = words_of(line);
-    if (words.empty() || words[0][0] == '#') return true;
+    // A word that begins with '#' starts a comment that runs to the end of the line, whole-line
+    // or after an instruction; the one exception is the key name of "at FRAME key #".
+    for (size_t i = 0; i < words.size(); ++i) {
+      bool key_name = i == 3 && words[0] == "at" && words[2] == "key";
+      if (words[i][0] == '#' && !key_name) {
+        words.resize(i);
+        break;
+      }
+    }
+    if (words.empty()) return true;
     if (words[0] == "seed") {
       if (script.seed) return fail("a second seed");
       if (!script.events.empty()) return fail("the seed must come before the first event");

@@ -1,7 +1,8 @@
 // Input scripts: what a person does with the mouse and the keyboard, frame by frame, as text.
 // A headless run reads one (--script=FILE); a window run can write one (--record=FILE).
 //
-//   # a comment
+//   # a comment: from a word that begins with '#' to the end of the line, on a line of its
+//   # own or after an instruction (but "key #" is the key '#')
 //   seed 1700000000        the calendar start, for srand(time(NULL)) (optional, before any event)
 //   at 10 move 160 120     pointer to screen pixel (160, 120) of the current mode
 //   at 12 press left       left, right or middle

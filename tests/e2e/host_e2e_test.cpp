@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -107,6 +108,53 @@ TEST_F(HostE2eTest, ClosingEndsTheProgramAtOnce) {
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out, "");  // no "bye": the program did not get to its end
   EXPECT_EQ(run.err, "");
+}
+
+// The README's script example, taken from the README as it stands: the first fenced block of
+// its section "Scripts". Run through the probe, every move, press, release and key reaches the
+// program at its line's frame, the calendar starts at its seed, and its close ends the run.
+TEST_F(HostE2eTest, TheReadmesScriptExampleRunsAsWritten) {
+  const std::string readme = e2e::ReadAll(README_PATH);
+  size_t section = readme.find("\n## Scripts\n");
+  ASSERT_NE(section, std::string::npos) << "no section Scripts in " << README_PATH;
+  size_t open = readme.find("\n```\n", section);
+  ASSERT_NE(open, std::string::npos) << "no fenced block in the section Scripts";
+  size_t begin = open + 5, end = readme.find("\n```\n", begin);
+  ASSERT_NE(end, std::string::npos) << "the block is not closed";
+  const std::string example = readme.substr(begin, end + 1 - begin);
+  const std::string script = Script(example);
+
+  // What each line asks for, from its first words: "at FRAME ACTION", "seed SECONDS".
+  std::vector<std::string> reports;
+  std::string seed;
+  bool closes = false;
+  std::istringstream lines(example);
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream words(line);
+    std::string first, second, action;
+    words >> first >> second >> action;
+    if (first == "seed") seed = second;
+    if (first != "at") continue;
+    if (action == "key") reports.push_back("frame " + second + ": key ");
+    if (action == "move" || action == "press" || action == "release") reports.push_back("frame " + second + ": mouse ");
+    closes = closes || action == "close";
+  }
+  ASSERT_FALSE(reports.empty()) << example;
+  ASSERT_FALSE(seed.empty()) << example;
+  ASSERT_TRUE(closes) << example;
+
+  e2e::Outcome run = Probe({"--headless", "--script=" + script});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  std::vector<std::string> reported;
+  std::istringstream out(run.out);
+  for (std::string line; std::getline(out, line);) {
+    size_t colon = line.find(": ");
+    reported.push_back(colon == std::string::npos ? line : line.substr(0, line.find(' ', colon + 2) + 1));
+  }
+  EXPECT_EQ(reported, reports) << run.out;  // and no "bye": the close ended the program
+
+  EXPECT_EQ(Probe({"--headless", "time", "--script=" + script}).out, "time " + seed + "\n");
 }
 
 TEST_F(HostE2eTest, BadScriptsAndOptionsStopBeforeTheProgramRuns) {
