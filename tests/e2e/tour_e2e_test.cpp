@@ -1,9 +1,10 @@
 // The graphics tour run headless from a script: its frames against golden pictures, the same
 // frames on a second run, the cursor where the script moved it, and the ways a run ends.
 //
-// A missing golden picture is written as a candidate into tests/golden/ and the test fails:
-// look at it, and commit it if it shows what it should. On a mismatch the picture the run made
-// is written beside the golden one as NAME.actual.png.
+// The golden pictures in tests/golden/ are only read. A missing one fails the test on every run,
+// with the run's frame written as a candidate into the build folder: look at it, and if it shows
+// what it should, copy it into tests/golden/ and commit it. On a mismatch the run's frame is
+// written into the build folder too. The failure message names the paths.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -95,24 +96,29 @@ TEST_F(TourE2eTest, RunsThroughEveryScene) {
 }
 
 TEST_F(TourE2eTest, FramesMatchTheGoldenPictures) {
-  std::filesystem::create_directories(kGoldenDir);
+  const std::string candidates = kWork + "/golden-candidates", mismatches = kWork + "/golden-mismatches";
+  std::filesystem::remove_all(candidates);
+  std::filesystem::remove_all(mismatches);
   for (int frame : kGoldenFrames) {
     std::string actual_path = Frames(0) + "/" + FrameName(frame);
     std::string golden_path = kGoldenDir + "/tour-" + FrameName(frame);
-    std::string actual_copy = golden_path.substr(0, golden_path.size() - 4) + ".actual.png";
-    std::filesystem::remove(actual_copy);
     ASSERT_TRUE(std::filesystem::exists(actual_path)) << "the run wrote no frame " << frame;
     if (!std::filesystem::exists(golden_path)) {
-      std::filesystem::copy_file(actual_path, golden_path);
-      ADD_FAILURE() << "no golden picture for frame " << frame << "; wrote a candidate at " << golden_path
-                    << ": look at it, and commit it if it is right";
+      std::string candidate = candidates + "/tour-" + FrameName(frame);
+      std::filesystem::create_directories(candidates);
+      std::filesystem::copy_file(actual_path, candidate);
+      ADD_FAILURE() << "no golden picture " << golden_path << " for frame " << frame << "; the run's frame is at "
+                    << candidate << ": look at it, and if it shows what it should, copy it to " << golden_path
+                    << " and commit it";
       continue;
     }
     std::string difference = Difference(ReadFrame(actual_path), ReadFrame(golden_path));
     if (!difference.empty()) {
+      std::string actual_copy = mismatches + "/tour-" + FrameName(frame);
+      std::filesystem::create_directories(mismatches);
       std::filesystem::copy_file(actual_path, actual_copy);
-      ADD_FAILURE() << "frame " << frame << " differs from " << golden_path << ": " << difference
-                    << " (the run's picture is at " << actual_copy << ")";
+      ADD_FAILURE() << "frame " << frame << " differs from the golden picture " << golden_path << ": " << difference
+                    << "; the run's frame is at " << actual_copy;
     }
   }
 }
