@@ -598,6 +598,32 @@ TEST_F(XmainTest, PageFlipReturnsAtTheRetraceAfterTheBlankingEnds) {
   EXPECT_NEAR(1e9 / period, 59.713, 0.001);
 }
 
+// Asked for in the blanking below the picture, before the retrace has begun, a flip must not
+// catch that retrace: the adapter could take the start address over half written. It writes
+// once the next picture is being drawn and returns at the retrace after it. Mode 1 draws lines
+// 0-479 and begins its retrace at line 490.
+TEST_F(XmainTest, PageFlipAskedForInTheBlankingBeforeARetraceWaitsForTheNextOne) {
+  ASSERT_EQ(x_set_mode(1, 320), 0);
+  ASSERT_EQ(x_set_doublebuffer(280), 0);
+  const struct {
+    int line;
+    int retraces_skipped;
+    const char* where;
+  } cases[] = {
+      {479, 0, "on the picture's last line"},
+      {480, 1, "on the first line below the picture"},
+      {485, 1, "in the blanking"},
+      {489, 1, "on the last line before the retrace"},
+  };
+  for (const auto& c : cases) {
+    int64_t k = MODE_1_BEAM.next_frame(machine_.now()) + 1;
+    machine_.advance_to(MODE_1_BEAM.line_start(k, c.line) + 5000);  // inside the line's display part
+    x_page_flip(5, 5);
+    EXPECT_EQ(machine_.now(), MODE_1_BEAM.retrace(k + c.retraces_skipped)) << c.where;
+    EXPECT_EQ(vga_.latched_start_address, VisiblePageOffs + 401) << c.where;
+  }
+}
+
 TEST_F(XmainTest, SplitScreenChangesWaitForOneRetrace) {
   ASSERT_EQ(x_set_mode(1, 320), 0);
   int64_t k = MODE_1_BEAM.next_frame(machine_.now());
