@@ -118,6 +118,115 @@ TEST_F(VgaTest, RowOperationsMatchTheByteLoopsTheyReplace) {
   EXPECT_EQ(vga_.planes[1][2], 0);
 }
 
+// Each row operation against the byte loop it stands for, both run from the same adapter state:
+// they must leave the same planes and the same latches. The latches matter to the next write in
+// write mode 1 or under a partial Bit Mask, so a row that reads must leave what its last byte
+// read loaded, and one that only writes must leave them alone.
+TEST_F(VgaTest, RowOperationsLeaveThePlanesAndLatchesOfTheirByteLoops) {
+  struct RowCase {
+    const char* what;
+    std::vector<uint16_t> graphics;  // Graphics Controller index-value words, after Map Mask
+    uint8_t map_mask;
+    std::function<void()> row, bytes;
+  };
+  const VgaPtr at = pbVGABuffer;
+  auto copy_bytes = [at](uint16_t to, uint16_t from, int n) {
+    for (int i = 0; i < n; ++i) (at + to)[i] = (at + from)[i];
+  };
+  unsigned char sink[300];
+  const unsigned char data[] = {7, 0, 9, 0, 0, 3, 1, 0, 5, 6, 0, 2};
+  const RowCase cases[] = {
+      {"latch copy, Bit Mask 0",
+       {0x0008},
+       0x0F,
+       [at] { (at + 3000).copy_row_from(at + 1000, 40); },
+       [&] { copy_bytes(3000, 1000, 40); }},
+      {"latch copy to two planes",
+       {0x0008},
+       0x05,
+       [at] { (at + 3000).copy_row_from(at + 1000, 40); },
+       [&] { copy_bytes(3000, 1000, 40); }},
+      {"latch copy in write mode 1, overlapping backwards",
+       {0x4105},
+       0x0F,
+       [at] { (at + 995).copy_row_from(at + 1000, 40); },
+       [&] { copy_bytes(995, 1000, 40); }},
+      {"latch copy overlapping forwards",
+       {0x0008},
+       0x0F,
+       [at] { (at + 1010).copy_row_from(at + 1000, 40); },
+       [&] { copy_bytes(1010, 1000, 40); }},
+      {"latch copy across the end of the window",
+       {0x0008},
+       0x0F,
+       [at] { (at + 0xFFF0).copy_row_from(at + 0xFFE0, 40); },
+       [&] { copy_bytes(0xFFF0, 0xFFE0, 40); }},
+      {"copy through the CPU, Bit Mask 0xFF, Read Map Select 2",
+       {0xFF08, 0x0204},
+       0x0F,
+       [at] { (at + 3000).copy_row_from(at + 1000, 40); },
+       [&] { copy_bytes(3000, 1000, 40); }},
+      {"read",
+       {0x0104},
+       0x0F,
+       [&] { (at + 1000).read_row(sink, 40); },
+       [&] {
+         for (int i = 0; i < 40; ++i) sink[i] = (at + 1000)[i];
+       }},
+      {"read in read mode 1",
+       {0x4805, 0x0A02, 0x0F07},
+       0x0F,
+       [&] { (at + 1000).read_row(sink, 40); },
+       [&] {
+         for (int i = 0; i < 40; ++i) sink[i] = (at + 1000)[i];
+       }},
+      {"write under a partial Bit Mask",
+       {0x3C08},
+       0x0F,
+       [&] { (at + 2000).write_row(data, sizeof data); },
+       [&] {
+         for (size_t i = 0; i < sizeof data; ++i) (at + 2000)[i] = data[i];
+       }},
+      {"masked write in write mode 1",
+       {0x4105},
+       0x0B,
+       [&] { (at + 2000).write_row_masked(data, sizeof data); },
+       [&] {
+         for (size_t i = 0; i < sizeof data; ++i)
+           if (data[i]) (at + 2000)[i] = data[i];
+       }},
+      {"fill",
+       {0x0008},
+       0x0F,
+       [at] { (at + 2000).fill_row(0x5A, 40); },
+       [&] {
+         for (int i = 0; i < 40; ++i) (at + 2000)[i] = 0x5A;
+       }},
+      {"empty copy", {0x0008}, 0x0F, [at] { (at + 3000).copy_row_from(at + 1000, 0); }, [] {}},
+  };
+  unchained();
+  for (const RowCase& c : cases) {
+    for (int p = 0; p < 4; ++p) {
+      for (uint32_t o = 0; o < pc::PLANE_SIZE; ++o) vga_.planes[p][o] = static_cast<uint8_t>(o * 13 + p * 71 + o / 256);
+    }
+    outpw(0x3CE, 0x0005);
+    outpw(0x3CE, 0x0004);
+    outpw(0x3CE, 0xFF08);
+    (void)static_cast<unsigned char>(pbVGABuffer[7777]);  // latches that no row case leaves
+    outpw(0x3C4, static_cast<uint16_t>(0x02 | c.map_mask << 8));
+    for (uint16_t word : c.graphics) outpw(0x3CE, word);
+    const pc::VgaAdapter before = vga_;
+
+    c.bytes();
+    const auto loop_planes = vga_.planes;
+    const auto loop_latches = vga_.latches;
+    vga_ = before;
+    c.row();
+    EXPECT_TRUE(vga_.planes == loop_planes) << c.what << ": the planes differ from the byte loop's";
+    EXPECT_EQ(vga_.latches, loop_latches) << c.what;
+  }
+}
+
 // Write modes and the Graphics Controller's data path, one row per case.
 struct WriteCase {
   const char* what;
