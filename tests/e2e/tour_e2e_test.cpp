@@ -14,7 +14,8 @@
 #include <vector>
 
 #include "platform/png_file.h"
-#include "tests/e2e/e2e_support.h"
+#include "tests/support/picture_difference.h"
+#include "tests/support/process.h"
 
 namespace {
 
@@ -40,35 +41,6 @@ pc::IndexedFrame ReadFrame(const std::string& path) {
   return frame ? *frame : pc::IndexedFrame{};
 }
 
-// "" when equal, else what differs: size, palette entries, the first pixels.
-std::string Difference(const pc::IndexedFrame& got, const pc::IndexedFrame& want) {
-  std::ostringstream out;
-  if (got.width != want.width || got.height != want.height) {
-    out << "size " << got.width << "x" << got.height << ", want " << want.width << "x" << want.height;
-    return out.str();
-  }
-  int colours = 0;
-  for (int i = 0; i < 256; ++i) {
-    if (got.palette[i] == want.palette[i]) continue;
-    if (colours++ < 4) {
-      out << "colour " << i << " is (" << int(got.palette[i].r) << "," << int(got.palette[i].g) << ","
-          << int(got.palette[i].b) << "), want (" << int(want.palette[i].r) << "," << int(want.palette[i].g) << ","
-          << int(want.palette[i].b) << "); ";
-    }
-  }
-  int pixels = 0;
-  for (size_t i = 0; i < got.pixels.size(); ++i) {
-    if (got.pixels[i] == want.pixels[i]) continue;
-    if (pixels++ < 6) {
-      out << "pixel (" << i % got.width << "," << i / got.width << ") is " << int(got.pixels[i]) << ", want "
-          << int(want.pixels[i]) << "; ";
-    }
-  }
-  if (colours) out << colours << " colours differ; ";
-  if (pixels) out << pixels << " pixels differ";
-  return out.str();
-}
-
 uint8_t PixelAt(const pc::IndexedFrame& frame, int x, int y) { return frame.pixels[size_t(y) * frame.width + x]; }
 
 class TourE2eTest : public ::testing::Test {
@@ -78,15 +50,15 @@ class TourE2eTest : public ::testing::Test {
     for (int i = 0; i < 2; ++i) {
       std::string dir = kWork + "/tour-run" + std::to_string(i);
       std::filesystem::remove_all(dir);
-      runs_[i] = e2e::Run({kTour, "--headless", "--script=" + kScript, "--frames=" + dir + "/frames"}, dir);
+      runs_[i] = process::Run({kTour, "--headless", "--script=" + kScript, "--frames=" + dir + "/frames"}, dir);
     }
   }
 
   static std::string Frames(int run) { return kWork + "/tour-run" + std::to_string(run) + "/frames"; }
 
-  static e2e::Outcome runs_[2];
+  static process::Outcome runs_[2];
 };
-e2e::Outcome TourE2eTest::runs_[2];
+process::Outcome TourE2eTest::runs_[2];
 
 TEST_F(TourE2eTest, RunsThroughEveryScene) {
   EXPECT_EQ(runs_[0].status, 0) << runs_[0].err;
@@ -112,7 +84,7 @@ TEST_F(TourE2eTest, FramesMatchTheGoldenPictures) {
                     << " and commit it";
       continue;
     }
-    std::string difference = Difference(ReadFrame(actual_path), ReadFrame(golden_path));
+    std::string difference = picture::DescribeDifference(ReadFrame(actual_path), ReadFrame(golden_path));
     if (!difference.empty()) {
       std::string actual_copy = mismatches + "/tour-" + FrameName(frame);
       std::filesystem::create_directories(mismatches);
@@ -133,7 +105,7 @@ TEST_F(TourE2eTest, TwoRunsGiveTheSameFrames) {
   for (const std::string& name : names) {
     std::string other = Frames(1) + "/" + name;
     ASSERT_TRUE(std::filesystem::exists(other)) << name;
-    ASSERT_EQ(e2e::ReadAll(Frames(0) + "/" + name), e2e::ReadAll(other)) << name;
+    ASSERT_EQ(process::ReadAll(Frames(0) + "/" + name), process::ReadAll(other)) << name;
   }
   size_t second = std::distance(std::filesystem::directory_iterator(Frames(1)), std::filesystem::directory_iterator());
   EXPECT_EQ(second, names.size());
@@ -198,8 +170,8 @@ TEST_F(TourE2eTest, CursorFollowsThePointerAndRestoresTheBackground) {
 TEST_F(TourE2eTest, ScriptSpentWhileTheTourWaitsEndsTheRun) {
   std::string dir = kWork + "/tour-spent";
   std::filesystem::create_directories(dir);
-  e2e::WriteAll(dir + "/script.txt", "at 10 key Space\n");
-  e2e::Outcome run = e2e::Run({kTour, "--headless", "--script=" + dir + "/script.txt", "/f0"}, dir);
+  process::WriteAll(dir + "/script.txt", "at 10 key Space\n");
+  process::Outcome run = process::Run({kTour, "--headless", "--script=" + dir + "/script.txt", "/f0"}, dir);
   EXPECT_EQ(run.status, 3);
   // The screen stops changing once the second scene is drawn, a few frames after the key.
   const std::string start =
@@ -213,8 +185,8 @@ TEST_F(TourE2eTest, ScriptSpentWhileTheTourWaitsEndsTheRun) {
 TEST_F(TourE2eTest, MalformedScriptStopsTheTourBeforeItStarts) {
   std::string dir = kWork + "/tour-malformed";
   std::filesystem::create_directories(dir);
-  e2e::WriteAll(dir + "/script.txt", "at 10 key Space\nat 12 press left button\n");
-  e2e::Outcome run = e2e::Run({kTour, "--headless", "--script=" + dir + "/script.txt"}, dir);
+  process::WriteAll(dir + "/script.txt", "at 10 key Space\nat 12 press left button\n");
+  process::Outcome run = process::Run({kTour, "--headless", "--script=" + dir + "/script.txt"}, dir);
   EXPECT_EQ(run.status, 2);
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err, "velkaran_tour: " + dir + "/script.txt:2: expected: at FRAME press left|right|middle\n");

@@ -8,25 +8,13 @@
 
 #include "platform/dos.h"
 #include "platform/machine.h"
+#include "tests/support/machine_fixture.h"
+#include "tests/support/picture_difference.h"
 
 namespace {
 
-class VgaTest : public ::testing::Test {
+class VgaTest : public testsupport::MachineTest {
  protected:
-  pc::Machine machine_;
-  pc::MachineScope scope_{machine_};
-  pc::VgaAdapter& vga_ = machine_.vga();
-
-  void bios_mode(uint8_t al) {
-    REGS r{};
-    r.h.ah = 0x00;
-    r.h.al = al;
-    int86(0x10, &r, &r);
-  }
-  void unchained() {
-    bios_mode(0x13);
-    outpw(0x3C4, 0x0604);
-  }
   void planes_at(uint16_t offset, uint8_t p0, uint8_t p1, uint8_t p2, uint8_t p3) {
     vga_.planes[0][offset] = p0;
     vga_.planes[1][offset] = p1;
@@ -222,7 +210,7 @@ TEST_F(VgaTest, RowOperationsLeaveThePlanesAndLatchesOfTheirByteLoops) {
     const auto loop_latches = vga_.latches;
     vga_ = before;
     c.row();
-    EXPECT_TRUE(vga_.planes == loop_planes) << c.what << ": the planes differ from the byte loop's";
+    EXPECT_EQ(picture::DescribeDifference(vga_.planes, loop_planes), "") << c.what;
     EXPECT_EQ(vga_.latches, loop_latches) << c.what;
   }
 }

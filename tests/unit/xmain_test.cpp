@@ -11,15 +11,12 @@
 
 #include "modex/xmain.h"
 #include "platform/machine.h"
+#include "tests/support/machine_fixture.h"
 
 namespace {
 
-class XmainTest : public ::testing::Test {
+class XmainTest : public testsupport::MachineTest {
  protected:
-  pc::Machine machine_;
-  pc::MachineScope scope_{machine_};
-  pc::VgaAdapter& vga_ = machine_.vga();
-
   int line_compare() const {
     return vga_.crtc[0x18] | (vga_.crtc[0x07] >> 4 & 1) << 8 | (vga_.crtc[0x09] >> 6 & 1) << 9;
   }
@@ -563,9 +560,7 @@ constexpr Beam MODE_13H_BEAM = {25175000, 800, 449, 412};
 constexpr Beam MODE_1_BEAM = {25175000, 800, 527, 490};
 
 TEST_F(XmainTest, WaitForRetraceReturnsAtTheNextRetraceStart) {
-  REGS r{};
-  r.h.al = 0x13;
-  int86(0x10, &r, &r);
+  bios_mode(0x13);
   // From the middle of the picture: the retrace of this frame.
   machine_.advance_to(MODE_13H_BEAM.line_start(3, 100) + 777);
   int64_t k = MODE_13H_BEAM.next_frame(machine_.now());
@@ -708,7 +703,7 @@ TEST_F(XmainTest, WildDisplayStartsStayInsideTheAdapter) {
       const uint8_t pan[] = {0, 2, 4, 6};
       EXPECT_EQ(pel_panning(), pan[static_cast<uint32_t>(x) % 4]) << x;
     }
-    machine_.vga().scan_out();
+    vga_.scan_out();
   }
 }
 
