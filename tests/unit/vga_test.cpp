@@ -111,86 +111,58 @@ TEST_F(VgaTest, RowOperationsMatchTheByteLoopsTheyReplace) {
 // write mode 1 or under a partial Bit Mask, so a row that reads must leave what its last byte
 // read loaded, and one that only writes must leave them alone.
 TEST_F(VgaTest, RowOperationsLeaveThePlanesAndLatchesOfTheirByteLoops) {
+  enum class Row { Copy, Read, Write, WriteMasked, Fill };
   struct RowCase {
     const char* what;
-    std::vector<uint16_t> graphics;  // Graphics Controller index-value words, after Map Mask
+    Row row;
+    uint16_t to, from;  // offsets in the window: destination, source
+    int count;
     uint8_t map_mask;
-    std::function<void()> row, bytes;
+    std::vector<uint16_t> graphics;  // Graphics Controller index-value words
   };
-  const VgaPtr at = pbVGABuffer;
-  auto copy_bytes = [at](uint16_t to, uint16_t from, int n) {
-    for (int i = 0; i < n; ++i) (at + to)[i] = (at + from)[i];
-  };
-  unsigned char sink[300];
-  const unsigned char data[] = {7, 0, 9, 0, 0, 3, 1, 0, 5, 6, 0, 2};
   const RowCase cases[] = {
-      {"latch copy, Bit Mask 0",
-       {0x0008},
-       0x0F,
-       [at] { (at + 3000).copy_row_from(at + 1000, 40); },
-       [&] { copy_bytes(3000, 1000, 40); }},
-      {"latch copy to two planes",
-       {0x0008},
-       0x05,
-       [at] { (at + 3000).copy_row_from(at + 1000, 40); },
-       [&] { copy_bytes(3000, 1000, 40); }},
-      {"latch copy in write mode 1, overlapping backwards",
-       {0x4105},
-       0x0F,
-       [at] { (at + 995).copy_row_from(at + 1000, 40); },
-       [&] { copy_bytes(995, 1000, 40); }},
-      {"latch copy overlapping forwards",
-       {0x0008},
-       0x0F,
-       [at] { (at + 1010).copy_row_from(at + 1000, 40); },
-       [&] { copy_bytes(1010, 1000, 40); }},
-      {"latch copy across the end of the window",
-       {0x0008},
-       0x0F,
-       [at] { (at + 0xFFF0).copy_row_from(at + 0xFFE0, 40); },
-       [&] { copy_bytes(0xFFF0, 0xFFE0, 40); }},
-      {"copy through the CPU, Bit Mask 0xFF, Read Map Select 2",
-       {0xFF08, 0x0204},
-       0x0F,
-       [at] { (at + 3000).copy_row_from(at + 1000, 40); },
-       [&] { copy_bytes(3000, 1000, 40); }},
-      {"read",
-       {0x0104},
-       0x0F,
-       [&] { (at + 1000).read_row(sink, 40); },
-       [&] {
-         for (int i = 0; i < 40; ++i) sink[i] = (at + 1000)[i];
-       }},
-      {"read in read mode 1",
-       {0x4805, 0x0A02, 0x0F07},
-       0x0F,
-       [&] { (at + 1000).read_row(sink, 40); },
-       [&] {
-         for (int i = 0; i < 40; ++i) sink[i] = (at + 1000)[i];
-       }},
-      {"write under a partial Bit Mask",
-       {0x3C08},
-       0x0F,
-       [&] { (at + 2000).write_row(data, sizeof data); },
-       [&] {
-         for (size_t i = 0; i < sizeof data; ++i) (at + 2000)[i] = data[i];
-       }},
-      {"masked write in write mode 1",
-       {0x4105},
-       0x0B,
-       [&] { (at + 2000).write_row_masked(data, sizeof data); },
-       [&] {
-         for (size_t i = 0; i < sizeof data; ++i)
-           if (data[i]) (at + 2000)[i] = data[i];
-       }},
-      {"fill",
-       {0x0008},
-       0x0F,
-       [at] { (at + 2000).fill_row(0x5A, 40); },
-       [&] {
-         for (int i = 0; i < 40; ++i) (at + 2000)[i] = 0x5A;
-       }},
-      {"empty copy", {0x0008}, 0x0F, [at] { (at + 3000).copy_row_from(at + 1000, 0); }, [] {}},
+      {"latch copy, Bit Mask 0", Row::Copy, 3000, 1000, 40, 0x0F, {0x0008}},
+      {"latch copy to two planes", Row::Copy, 3000, 1000, 40, 0x05, {0x0008}},
+      {"latch copy in write mode 1, overlapping backwards", Row::Copy, 995, 1000, 40, 0x0F, {0x4105}},
+      {"latch copy overlapping forwards", Row::Copy, 1010, 1000, 40, 0x0F, {0x0008}},
+      {"latch copy across the end of the window", Row::Copy, 0xFFF0, 0xFFE0, 40, 0x0F, {0x0008}},
+      {"copy through the CPU, Bit Mask 0xFF, Read Map Select 2", Row::Copy, 3000, 1000, 40, 0x0F, {0xFF08, 0x0204}},
+      {"empty copy", Row::Copy, 3000, 1000, 0, 0x0F, {0x0008}},
+      {"read", Row::Read, 0, 1000, 40, 0x0F, {0x0104}},
+      {"read in read mode 1", Row::Read, 0, 1000, 40, 0x0F, {0x4805, 0x0A02, 0x0F07}},
+      {"write under a partial Bit Mask", Row::Write, 2000, 0, 12, 0x0F, {0x3C08}},
+      {"masked write in write mode 1", Row::WriteMasked, 2000, 0, 12, 0x0B, {0x4105}},
+      {"fill", Row::Fill, 2000, 0, 40, 0x0F, {0x0008}},
+  };
+  const unsigned char data[12] = {7, 0, 9, 0, 0, 3, 1, 0, 5, 6, 0, 2};
+  unsigned char sink[40];
+  // The case done with the row operation, or with the byte loop it stands for.
+  auto run = [&](const RowCase& c, bool by_rows) {
+    VgaPtr to = pbVGABuffer + c.to, from = pbVGABuffer + c.from;
+    switch (c.row) {
+      case Row::Copy:
+        if (by_rows) to.copy_row_from(from, c.count);
+        for (int i = 0; !by_rows && i < c.count; ++i) to[i] = from[i];
+        break;
+      case Row::Read:
+        if (by_rows) from.read_row(sink, c.count);
+        for (int i = 0; !by_rows && i < c.count; ++i) sink[i] = from[i];
+        break;
+      case Row::Write:
+        if (by_rows) to.write_row(data, c.count);
+        for (int i = 0; !by_rows && i < c.count; ++i) to[i] = data[i];
+        break;
+      case Row::WriteMasked:
+        if (by_rows) to.write_row_masked(data, c.count);
+        for (int i = 0; !by_rows && i < c.count; ++i) {
+          if (data[i] != 0) to[i] = data[i];
+        }
+        break;
+      case Row::Fill:
+        if (by_rows) to.fill_row(0x5A, c.count);
+        for (int i = 0; !by_rows && i < c.count; ++i) to[i] = 0x5A;
+        break;
+    }
   };
   unchained();
   for (const RowCase& c : cases) {
@@ -205,11 +177,11 @@ TEST_F(VgaTest, RowOperationsLeaveThePlanesAndLatchesOfTheirByteLoops) {
     for (uint16_t word : c.graphics) outpw(0x3CE, word);
     const pc::VgaAdapter before = vga_;
 
-    c.bytes();
+    run(c, false);
     const auto loop_planes = vga_.planes;
     const auto loop_latches = vga_.latches;
     vga_ = before;
-    c.row();
+    run(c, true);
     EXPECT_EQ(picture::DescribeDifference(vga_.planes, loop_planes), "") << c.what;
     EXPECT_EQ(vga_.latches, loop_latches) << c.what;
   }
