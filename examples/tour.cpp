@@ -35,8 +35,6 @@ constexpr int GREYS = 96;                          // 96..127: black to white
 constexpr int SKY = 128;                           // 128..159: deep to pale blue
 constexpr int EARTH = 160;                         // 160..191: dark to light brown
 
-VolatileShortRef MouseButtonRef(MouseButtonStatus);
-
 unsigned char tourpal[768];
 bool leaving = false;
 

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "game/game.h"
 #include "modex/XPAL.h"
 #include "modex/XPBITMAP.h"
 #include "modex/XRECT.h"
