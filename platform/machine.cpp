@@ -6,10 +6,12 @@ namespace pc {
 
 namespace {
 
-// How far model time may run ahead of the wall clock before a real-time host sleeps: polls
-// step from beam edge to beam edge without sleeping, and once this much has piled up the host
-// sleeps until the wall clock has caught up with all of it. Sleeping in one piece, rather than
-// a little at every edge, keeps a program that waits on the beam at a few wake-ups a frame.
+// How far model time may run ahead of a real-time host's clock before the machine waits on it:
+// polls step from beam edge to beam edge without waiting, and once this much has piled up the
+// host's wait() lets its clock catch up with all of it. For the real-time host, whose clock is
+// the wall clock, that is one sleep for several edges, which keeps a program that waits on the
+// beam at a few wake-ups a frame. The window host's clock never leads model time, and its wait
+// returns at once: for it the slack changes nothing.
 constexpr Nanos REAL_TIME_SLACK = 4'000'000;
 
 Machine* current_machine = nullptr;
@@ -73,7 +75,7 @@ void Machine::advance_to(Nanos when) {
       host_->wait(when);
       wall = host_->elapsed();
     }
-    // Input may have cut the sleep short; time then stands no further ahead than the slack.
+    // A wait that returned early leaves time no further ahead of the host's clock than the slack.
     now_ = std::max(now_, std::min(when, wall + REAL_TIME_SLACK));
   } else {
     now_ = std::max(now_, when);

@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "platform/dos.h"
-#include "platform/vga.h"
+#include "platform/model_time.h"
 
 namespace pc {
 

@@ -8,7 +8,6 @@ namespace pc {
 
 namespace {
 
-constexpr int64_t NANOS_PER_SECOND = 1'000'000'000;
 constexpr int64_t DOT_CLOCK_25MHZ = 25'175'000;
 constexpr int64_t DOT_CLOCK_28MHZ = 28'322'000;
 

@@ -9,10 +9,9 @@
 #include <cstring>
 #include <vector>
 
-namespace pc {
+#include "platform/model_time.h"
 
-// Model time in nanoseconds since the machine started.
-using Nanos = int64_t;
+namespace pc {
 
 // Ports of the adapter (colour addressing: the CRTC and Input Status 1 at 0x3Dx).
 namespace port {
