@@ -25,7 +25,7 @@ MachineScope::MachineScope(Machine& m) : previous_(current_machine) { current_ma
 MachineScope::~MachineScope() { current_machine = previous_; }
 
 Machine::Machine(Host* host) : host_(host), real_time_(host && host->real_time()), bios_(*this) {
-  bios_.set_mode(0x03);  // the power-on text mode
+  bios_.set_mode(MODE_TEXT_80X25);  // the power-on text mode
   timing_changed();
 }
 
@@ -158,38 +158,27 @@ uint8_t Machine::in(uint16_t port) {
   return value;
 }
 
-// Whether a write to `data_port` (with the index registers as they stand) can move the beam.
-bool Machine::affects_timing(uint16_t data_port) const {
-  switch (data_port) {
-    case port::MISC_OUTPUT_WRITE: return true;
-    case port::SEQUENCER_DATA: return vga_.sequencer_index == reg::SEQ_CLOCKING_MODE;
-    case port::CRTC_DATA:
-      return vga_.crtc_index <= reg::CRTC_V_DISPLAY_END && vga_.crtc_index != reg::CRTC_START_HIGH &&
-             vga_.crtc_index != reg::CRTC_START_LOW;
-    default: return false;
-  }
-}
-
+// The adapter knows which registers its timing comes from: after a write, it tells whether the
+// beam has to be found again.
 void Machine::out(uint16_t port, uint8_t value) {
   io_point();
   vga_.write_port(port, value);
-  if (affects_timing(port)) timing_changed();
+  if (vga_.timing_stale()) timing_changed();
 }
 
 void Machine::out_word(uint16_t port, uint16_t value) {
   io_point();
-  uint16_t data_port = static_cast<uint16_t>(port + 1);
   vga_.write_port(port, static_cast<uint8_t>(value));
-  vga_.write_port(data_port, static_cast<uint8_t>(value >> 8));
-  if (affects_timing(data_port)) timing_changed();
+  vga_.write_port(static_cast<uint16_t>(port + 1), static_cast<uint8_t>(value >> 8));
+  if (vga_.timing_stale()) timing_changed();
 }
 
 int Machine::interrupt(int number, REGS& in, REGS& out) {
   io_point();
   REGS regs = in;
   switch (number) {
-    case 0x10: bios_.call(regs); break;
-    case 0x33: mouse_.call(regs); break;
+    case VIDEO_INTERRUPT: bios_.call(regs); break;
+    case MOUSE_INTERRUPT: mouse_.call(regs); break;
     default: break;
   }
   out = regs;

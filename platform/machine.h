@@ -106,7 +106,6 @@ class Machine {
   // moment - about a second of bus cycles on the real machine - the beam runs on to the next
   // retrace, so such a loop still reaches its frame limit.
   static constexpr uint64_t IO_POINTS_BEFORE_TIME_MOVES = 1'000'000;
-  bool affects_timing(uint16_t data_port) const;
 
   Host* host_;
   bool real_time_;  // the host's real_time(), which is fixed for its lifetime

@@ -13,6 +13,8 @@ namespace pc {
 
 class Machine;
 
+constexpr int MOUSE_INTERRUPT = 0x33;
+
 // Event mask bits, as the driver reports them to the handler.
 namespace mouse_event {
 constexpr int MOVED = 0x01;
