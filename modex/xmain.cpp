@@ -238,22 +238,34 @@ void x_text_mode() {
 
 // ---- Pages --------------------------------------------------------------------------------------
 
+namespace {
+
+// Lays out `pages` pages (2 or 3) of pageHeight lines each from Page0_Offs, at most as many
+// lines as fit into the logical screen; the page after the last is free video memory. The
+// first page is shown, the second drawn into; a third waits its turn.
+void SetUpPages(xScreenCoord_t pageHeight, int pages) {
+  VisiblePageIdx = 0;
+  if (pageHeight > ScrnLogicalHeight / pages) pageHeight = ScrnLogicalHeight / pages;
+  if (pageHeight < BottomClip) BottomClip = pageHeight;
+  const int64_t page_bytes = int64_t{pageHeight} * ScrnLogicalByteWidth;
+  VisiblePageOffs = Page0_Offs;
+  HiddenPageOffs = Page1_Offs = Wrap32(Page0_Offs + page_bytes);
+  if (pages == 3) WaitingPageOffs = Page2_Offs = Wrap32(Page0_Offs + 2 * page_bytes);
+  NonVisual_Offs = Wrap32(Page0_Offs + pages * page_bytes);
+  MaxScrollY = Wrap32(int64_t{pageHeight} - ScrnPhysicalHeight - SplitScrnVisibleHeight);
+  ErrorValue = 0;
+  ScrnLogicalHeight = pageHeight;
+}
+
+}  // namespace
+
 int32_t x_set_doublebuffer(xScreenCoord_t pageHeight) {
   if (DoubleBufferActive == 1) {
     ErrorValue = 1;
     return 1;
   }
-  VisiblePageIdx = 0;
-  if (pageHeight > ScrnLogicalHeight / 2) pageHeight = ScrnLogicalHeight / 2;
-  if (pageHeight < BottomClip) BottomClip = pageHeight;
-  const int64_t page_bytes = int64_t{pageHeight} * ScrnLogicalByteWidth;
-  VisiblePageOffs = Page0_Offs;
-  HiddenPageOffs = Page1_Offs = Wrap32(Page0_Offs + page_bytes);
-  NonVisual_Offs = Wrap32(Page0_Offs + 2 * page_bytes);
+  SetUpPages(pageHeight, 2);
   DoubleBufferActive = 1;
-  MaxScrollY = Wrap32(int64_t{pageHeight} - ScrnPhysicalHeight - SplitScrnVisibleHeight);
-  ErrorValue = 0;
-  ScrnLogicalHeight = pageHeight;
   return 0;
 }
 
@@ -262,18 +274,8 @@ void x_set_tripplebuffer(xScreenCoord_t pageHeight) {
     ErrorValue = 1;
     return;
   }
-  VisiblePageIdx = 0;
-  if (pageHeight > ScrnLogicalHeight / 3) pageHeight = ScrnLogicalHeight / 3;
-  if (pageHeight < BottomClip) BottomClip = pageHeight;
-  const int64_t page_bytes = int64_t{pageHeight} * ScrnLogicalByteWidth;
-  VisiblePageOffs = Page0_Offs;
-  HiddenPageOffs = Page1_Offs = Wrap32(Page0_Offs + page_bytes);
-  WaitingPageOffs = Page2_Offs = Wrap32(Page0_Offs + 2 * page_bytes);
-  NonVisual_Offs = Wrap32(Page0_Offs + 3 * page_bytes);
+  SetUpPages(pageHeight, 3);
   TrippleBufferActive = 1;
-  MaxScrollY = Wrap32(int64_t{pageHeight} - ScrnPhysicalHeight - SplitScrnVisibleHeight);
-  ErrorValue = 0;
-  ScrnLogicalHeight = pageHeight;
 }
 
 void x_page_flip(xScreenCoord_t x, xScreenCoord_t y) {
