@@ -326,6 +326,7 @@ void x_set_start_addr(xScreenCoord_t x, xScreenCoord_t y) {
 // ---- Split screen -------------------------------------------------------------------------------
 
 void x_set_splitscreen(xScreenCoord_t line) {
+  // FAITHFUL: refused with double buffering, not with triple buffering.
   if (DoubleBufferActive == 1 || SplitScrnActive == 1) {
     ErrorValue = 1;
     return;

@@ -49,6 +49,9 @@ static const PaletteMember palettemembers[] = {
 
 // A sprite member: its image side, how many images are read (0: the count stored in the file),
 // how many the screens draw from it, and the source line its short reads report.
+// FAITHFUL: a short read reports "fread error in DRAW on line N", N being the system's own line
+// number for that member's read. Where a fixed count is given, the count stored in the file is
+// read and ignored. checks.dat is loaded although nothing draws it.
 struct SpriteMember {
   const char* name;
   unsigned char** buffer;
@@ -83,6 +86,8 @@ static int graphicsstarted;
   exit(255);
 }
 
+// FAITHFUL: a missing member is reported with the one letter "t" and no line end, an
+// allocation that fails with "Like".
 static FILE* openmember(const char* name) {
   FILE* stream = wopen(ARCHIVE, name);
   if (stream == NULL) startupfailure("t");
@@ -239,8 +244,11 @@ int title(int& side1player, int& side2player, int& boardstyle) {
     } else if (y >= CHOICE_ROW_Y[2] && y <= CHOICE_ROW_Y[2] + BUTTON_SIZE) {
       stepchoice(side2player, step, 4);
     } else {
-      continue;  // between the bands: ignored for as long as the button stays down
+      continue;  // FAITHFUL: between the bands, ignored for as long as the button stays down
     }
+    // FAITHFUL: the clear lasts until the handler's next event, movement included, so a button
+    // held down on a step button while the mouse moves steps the choice again. The click that
+    // starts the game is not cleared.
     MouseButtonRef = 0;
   }
 }
@@ -299,6 +307,8 @@ static void animateresult() {
 }
 
 void Board::Draw(int boardstyle, int thewinner) {
+  // FAITHFUL: 326 pixels wide at a logical width of 320; columns 320-325 of a line are columns
+  // 0-5 of the next, so columns 0-5 of line 246 are cleared too.
   x_rect_fill(0, 5, 325, 245, HiddenPageOffs, 0);
   if (boardstyle == 0) {
     x_put_pal_raw(pal, 256, 0);
@@ -333,6 +343,7 @@ void drawmouse(int ingame) {
   if (y > POINTER_BOTTOM) y = POINTER_BOTTOM;
   x_put_masked_pbm(x, y, HiddenPageOffs, mousepointer);
   if (ingame > 0) {
+    // FAITHFUL: the square comes from the pointer's position before it was kept within bounds.
     int s = GetSquare(MouseX, MouseY);
     if (s != -1) {
       int row = s / 4;
@@ -342,8 +353,8 @@ void drawmouse(int ingame) {
   }
 }
 
-// The divisions truncate toward zero, so the strip up to a square's width left of a row's first
-// playable square answers with that square too.
+// FAITHFUL: the divisions truncate toward zero, so the strip up to a square's width left of a
+// row's first playable square answers with that square too.
 int GetSquare(int x, int y) {
   if (y < FLAT_BOARD_Y) return -1;
   int row = (y - FLAT_BOARD_Y) / SQUARE_SIZE;
