@@ -128,7 +128,7 @@ void ResetModeState() {
 // Modes whose CRTC draws every pixel line as two scan lines (Maximum Scan Line 1): the line
 // compare counts scan lines there, so split-screen lines must be converted. Besides the four
 // 200- and 240-line modes of 320 and 360 pixels these are 376 x 282 and the two 256-pixel modes.
-constexpr unsigned char kModeShowsLinesTwice[14] = {1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 1, 1};
+constexpr unsigned char MODE_SHOWS_LINES_TWICE[14] = {1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 1, 1};
 
 // Busy-waits on Input Status 1, as the beam is polled on the card.
 void WaitWhileStatus(unsigned char mask) {
@@ -153,7 +153,7 @@ int32_t x_set_mode(int32_t mode, xScreenCoord_t logicalWidth) {
   const XSetup_t* setup = apSetupTable[mode];
   CurrXMode = mode;
   InGraphics = 1;
-  DoubleScanFlag = kModeShowsLinesTwice[mode];
+  DoubleScanFlag = MODE_SHOWS_LINES_TWICE[mode];
   // The BIOS's mode set below puts the line compare out of reach, so no split screen survives
   // it: the split-screen record starts afresh with the mode.
   SplitScrnActive = 0;
