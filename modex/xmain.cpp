@@ -371,22 +371,23 @@ bool SplitScreenAdjustable() {
   return true;
 }
 
-}  // namespace
-
-void x_hide_splitscreen() {
-  if (!SplitScreenAdjustable()) return;
-  MaxScrollY = Wrap32(int64_t{ScrnLogicalHeight} - ScrnPhysicalHeight);
-  SplitScrnVisibleHeight = 0;
-  _ScanLineBoogie(ScrnPhysicalHeight);
+// The split from screen line `line` down (from ScrnPhysicalHeight: none shows), and the
+// scrolling room it leaves the pages above it.
+void SplitFrom(xScreenCoord_t line) {
+  MaxScrollY = Wrap32(int64_t{ScrnLogicalHeight} - line);
+  SplitScrnVisibleHeight = Wrap32(int64_t{ScrnPhysicalHeight} - line);
+  _ScanLineBoogie(line);
   ErrorValue = 0;
 }
 
+}  // namespace
+
+void x_hide_splitscreen() {
+  if (SplitScreenAdjustable()) SplitFrom(ScrnPhysicalHeight);
+}
+
 void x_show_splitscreen() {
-  if (!SplitScreenAdjustable()) return;
-  MaxScrollY = Wrap32(int64_t{ScrnLogicalHeight} - SplitScrnScanLine);
-  SplitScrnVisibleHeight = Wrap32(int64_t{ScrnPhysicalHeight} - SplitScrnScanLine);
-  _ScanLineBoogie(SplitScrnScanLine);
-  ErrorValue = 0;
+  if (SplitScreenAdjustable()) SplitFrom(SplitScrnScanLine);
 }
 
 void x_adjust_splitscreen(xScreenCoord_t line) {
@@ -396,10 +397,7 @@ void x_adjust_splitscreen(xScreenCoord_t line) {
     ErrorValue = 1;
     return;
   }
-  MaxScrollY = Wrap32(int64_t{ScrnLogicalHeight} - line);
-  SplitScrnVisibleHeight = Wrap32(int64_t{ScrnPhysicalHeight} - line);
-  _ScanLineBoogie(line);
-  ErrorValue = 0;
+  SplitFrom(line);
 }
 
 void _ScanLineBoogie(xScreenCoord_t line) {
