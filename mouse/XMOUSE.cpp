@@ -29,6 +29,7 @@ constexpr int32_t DEFAULT_CURSOR_COLOR = 15;
 
 volatile int32_t MouseX, MouseY;
 volatile int32_t MouseButtonStatus;
+VolatileShortRef MouseButtonRef(MouseButtonStatus);
 int32_t MouseInstalled;
 int32_t MouseButtonCount;
 int32_t MouseHidden;

@@ -48,6 +48,10 @@ constexpr int SCRIPT_MAX_COORDINATE = 4096;
 constexpr int64_t SCRIPT_MAX_SEED = int64_t(1) << 40;
 constexpr size_t SCRIPT_MAX_LINE = 200;
 
+// A decimal number of digits only (no sign, no spaces), not above `max`; the numbers of scripts
+// and of the host options.
+std::optional<uint64_t> parse_decimal(std::string_view text, uint64_t max);
+
 // Parses a whole script. On a fault, returns nothing and sets `error` to one line naming the
 // source and the line: "NAME:LINE: what is wrong".
 std::optional<Script> parse_script(std::string_view text, std::string_view name, std::string& error);

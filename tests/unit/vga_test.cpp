@@ -379,6 +379,43 @@ TEST_F(VgaTest, TimingFollowsItsRegistersHoweverTheyAreWritten) {
   }
 }
 
+// The adapter tells the machine whether a port write moved the beam: only a write that changes
+// a register the timing comes from does.
+TEST_F(VgaTest, OnlyWritesThatChangeTheTimingRegistersMoveTheBeam) {
+  struct Write {
+    const char* what;
+    uint16_t index_port;
+    uint8_t index, value;
+    bool moves;
+  };
+  const Write writes[] = {
+      {"vertical total, new value", 0x3D4, 0x06, 0x0B, true},
+      {"vertical total, same value", 0x3D4, 0x06, 0xBF, false},
+      {"vertical retrace start", 0x3D4, 0x10, 0xA0, true},
+      {"vertical display end", 0x3D4, 0x12, 0x70, true},
+      {"horizontal display end", 0x3D4, 0x01, 0x3F, true},
+      {"maximum scan line", 0x3D4, 0x09, 0x40, false},
+      {"start address high", 0x3D4, 0x0C, 0x12, false},
+      {"offset", 0x3D4, 0x13, 0x50, false},
+      {"line compare", 0x3D4, 0x18, 0x40, false},
+      {"clocking mode, 9-dot characters", 0x3C4, 0x01, 0x00, true},
+      {"map mask", 0x3C4, 0x02, 0x05, false},
+      {"bit mask", 0x3CE, 0x08, 0x0F, false},
+  };
+  for (const Write& w : writes) {
+    bios_mode(0x13);
+    outpw(0x3D4, 0x0E11);  // registers 0x00-0x07 unlocked
+    vga_.timing();
+    vga_.write_port(w.index_port, w.index);
+    vga_.write_port(static_cast<uint16_t>(w.index_port + 1), w.value);
+    EXPECT_EQ(vga_.timing_stale(), w.moves) << w.what;
+  }
+  bios_mode(0x13);
+  vga_.timing();
+  vga_.write_port(0x3C2, 0x67);  // the 28 MHz clock
+  EXPECT_TRUE(vga_.timing_stale()) << "miscellaneous output, new clock";
+}
+
 // The status, and when it next changes, against the beam walked dot by dot: at moments all over
 // two frames, taken out of order, and from change to change as a poll goes; lines of `dots` dots of which the first
 // `shown` are drawn, `lines` lines of which the first `drawn` are drawn, and the retrace where `retrace` says.
