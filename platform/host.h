@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "platform/vga.h"
+#include "platform/model_time.h"
 
 namespace pc {
 
@@ -14,13 +14,20 @@ class Host {
  public:
   virtual ~Host() = default;
 
-  // A real-time host ties model time to the wall clock; otherwise model time is virtual and
-  // jumps to the next event instead of waiting. The answer never changes.
+  // A real-time host runs the program as it happens: input can arrive at any moment, and the
+  // host keeps model time in step with the wall clock in its own way (elapsed, wait). Otherwise
+  // model time is virtual, jumps to the next event instead of waiting, and input comes only as
+  // next_input_frame announces it. The answer never changes.
   virtual bool real_time() const = 0;
-  // Wall-clock time since the machine started (real-time hosts only).
+  // Real-time hosts: the host's clock, in model time. At every I/O point the machine brings
+  // model time up to it, and model time never runs more than a little ahead of it without a
+  // wait(). The real-time host's clock is the wall clock since it started, so model time
+  // follows the wall clock. The window host's is the model time it has let pass, which never
+  // leads model time: there model time moves only where the program waits, as in a headless
+  // replay, and the host holds each retrace back until the wall clock has come as far.
   virtual Nanos elapsed() { return 0; }
-  // Sleep until elapsed() reaches `until`, taking host input meanwhile; may return early when
-  // input arrives (real-time hosts only).
+  // Real-time hosts: the program waits until model time `until`; return once elapsed() has come
+  // that far (the real-time host sleeps until then; the window host grants it at once).
   virtual void wait(Nanos until) { (void)until; }
 
   // At each start of vertical retrace, after the adapter has latched its display start: feed

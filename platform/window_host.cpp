@@ -421,11 +421,7 @@ std::unique_ptr<Host> make_window_host(const HostOptions& options, const std::st
       return nullptr;
     }
   }
-  FrameWriter frames(options);
-  if (!frames.prepare(error)) {
-    if (record) std::fclose(record);
-    return nullptr;
-  }
+  // The frames folder is ready: run_dos_program prepares it for every host.
   return std::make_unique<WindowHost>(options, program, record);
 }
 

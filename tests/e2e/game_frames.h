@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "platform/png_file.h"
-#include "tests/e2e/e2e_support.h"
-#include "tests/e2e/golden.h"
+#include "tests/support/picture_difference.h"
+#include "tests/support/process.h"
 
 namespace game_e2e {
 
@@ -36,7 +36,7 @@ struct Member {
 
 // The members in table order. Records store no length; a member runs to the next one's start.
 inline std::vector<Member> ReadArchive(const std::string& path) {
-  std::string text = e2e::ReadAll(path);
+  std::string text = process::ReadAll(path);
   Bytes file(text.begin(), text.end());
   auto u16 = [&](size_t at) { return int(int16_t(file[at] | file[at + 1] << 8)); };
   auto u32 = [&](size_t at) {
@@ -372,7 +372,7 @@ inline pc::IndexedFrame Repainted(pc::IndexedFrame shown, const Bytes& palette) 
 
 // ---- Looking at frames -----------------------------------------------------------------------
 
-using e2e::Difference;
+using picture::DescribeDifference;
 
 // ---- Running the game ------------------------------------------------------------------------
 
@@ -380,7 +380,7 @@ using e2e::Difference;
 class GameRun {
  public:
   GameRun() = default;
-  GameRun(std::string dir, e2e::Outcome outcome) : dir_(std::move(dir)), outcome_(std::move(outcome)) {
+  GameRun(std::string dir, process::Outcome outcome) : dir_(std::move(dir)), outcome_(std::move(outcome)) {
     for (const auto& entry : std::filesystem::directory_iterator(dir_ + "/frames")) {
       const std::string name = entry.path().filename();
       if (name.rfind("frame-", 0) == 0) frames_.push_back(std::stoi(name.substr(6)));
@@ -403,7 +403,7 @@ class GameRun {
     return dir_ + name;
   }
   // The PNG file as it is: two frames with the same bytes show the same picture.
-  std::string frame_file(int n) const { return e2e::ReadAll(frame_path(n)); }
+  std::string frame_file(int n) const { return process::ReadAll(frame_path(n)); }
 
   pc::IndexedFrame frame(int n) const {
     std::string error;
@@ -417,7 +417,7 @@ class GameRun {
 
  private:
   std::string dir_;
-  e2e::Outcome outcome_;
+  process::Outcome outcome_;
   std::vector<int> frames_;
 };
 
@@ -449,18 +449,18 @@ inline GameRun RunGame(const std::string& program, const std::string& work, cons
   std::string dir = work + "/" + plan.name;
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir + "/frames");
-  e2e::WriteAll(dir + "/script.txt", plan.script);
+  process::WriteAll(dir + "/script.txt", plan.script);
   std::string cwd = plan.cwd;
   if (plan.archive) {
     cwd = dir;
     if (!plan.archive->empty())
-      e2e::WriteAll(dir + "/velkaran.dat", std::string(plan.archive->begin(), plan.archive->end()));
+      process::WriteAll(dir + "/velkaran.dat", std::string(plan.archive->begin(), plan.archive->end()));
   }
   std::vector<std::string> args = {program, "--headless", "--script=" + dir + "/script.txt",
                                    "--frames=" + dir + "/frames",
                                    "--frame-limit=" + std::to_string(LastScriptFrame(plan.script) + 300)};
   args.insert(args.end(), plan.args.begin(), plan.args.end());
-  return GameRun(dir, e2e::Run(args, dir, 60, cwd));
+  return GameRun(dir, process::Run(args, dir, 60, cwd));
 }
 
 }  // namespace game_e2e

@@ -4,8 +4,8 @@
 // script and its frames compared with golden pictures. And every installed header compiles on
 // its own with warnings as errors, reaching neither SDL nor the model's own headers.
 //
-// A missing golden picture is written as a candidate into this test's work folder (in the
-// build folder) and the test fails: look at it, and copy it into tests/golden/ if it is right.
+// The golden pictures are handled as tests/support/golden.h says: a missing or differing one
+// fails the test, and the run's frame is written into the build folder.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/e2e/e2e_support.h"
-#include "tests/e2e/golden.h"
+#include "tests/support/golden.h"
+#include "tests/support/process.h"
 
 namespace {
 
@@ -40,7 +40,7 @@ std::string FrameName(int frame) {
   return name;
 }
 
-std::string Describe(const std::string& step, const e2e::Outcome& outcome) {
+std::string Describe(const std::string& step, const process::Outcome& outcome) {
   return step + " ended with status " + std::to_string(outcome.status) + "\n--- stdout:\n" + outcome.out +
          "\n--- stderr:\n" + outcome.err;
 }
@@ -58,7 +58,7 @@ class KitE2eTest : public ::testing::Test {
     fs::remove_all(kWork);
     fs::create_directories(kWork);
     install_ =
-        e2e::Run({kCMake, "--install", kBuildDir, "--component", "dev", "--prefix", kKit}, kWork + "/install", 120);
+        process::Run({kCMake, "--install", kBuildDir, "--component", "dev", "--prefix", kKit}, kWork + "/install", 120);
     if (install_.status != 0) return;
 
     // As a newcomer does: the starter's files, taken from the kit, in an empty folder.
@@ -67,20 +67,21 @@ class KitE2eTest : public ::testing::Test {
     for (const char* file : {"starter.cpp", "CMakeLists.txt"}) {
       if (fs::exists(example / file)) fs::copy_file(example / file, fs::path(kStarter) / file);
     }
-    configure_ = e2e::Run(
+    configure_ = process::Run(
         {kCMake, "-S", kStarter, "-B", kStarter + "/build", "-G", GENERATOR, "-DCMAKE_MAKE_PROGRAM=" MAKE_PROGRAM,
          "-DCMAKE_CXX_COMPILER=" CXX_COMPILER, "-DCMAKE_PREFIX_PATH=" + kKit},
         kWork + "/configure", 180);
     if (configure_.status != 0) return;
-    build_ = e2e::Run({kCMake, "--build", kStarter + "/build"}, kWork + "/build", 600);
+    build_ = process::Run({kCMake, "--build", kStarter + "/build"}, kWork + "/build", 600);
     if (build_.status != 0) return;
-    run_ = e2e::Run({kStarter + "/build/starter", "--headless", "--script=" + kScript, "--frames=" + kWork + "/frames"},
-                    kWork + "/run");
+    run_ = process::Run(
+        {kStarter + "/build/starter", "--headless", "--script=" + kScript, "--frames=" + kWork + "/frames"},
+        kWork + "/run");
   }
 
-  static e2e::Outcome install_, configure_, build_, run_;
+  static process::Outcome install_, configure_, build_, run_;
 };
-e2e::Outcome KitE2eTest::install_, KitE2eTest::configure_, KitE2eTest::build_, KitE2eTest::run_;
+process::Outcome KitE2eTest::install_, KitE2eTest::configure_, KitE2eTest::build_, KitE2eTest::run_;
 
 TEST_F(KitE2eTest, StarterBuildsAgainstTheInstalledKitAlone) {
   ASSERT_EQ(install_.status, 0) << Describe("cmake --install", install_);
@@ -88,7 +89,7 @@ TEST_F(KitE2eTest, StarterBuildsAgainstTheInstalledKitAlone) {
   ASSERT_EQ(build_.status, 0) << Describe("building the starter", build_);
 
   // The package came from the staging folder.
-  std::string cache = e2e::ReadAll(kStarter + "/build/CMakeCache.txt");
+  std::string cache = process::ReadAll(kStarter + "/build/CMakeCache.txt");
   EXPECT_NE(cache.find("Velkaran_DIR:PATH=" + kKit + "/" KIT_CMAKEDIR "\n"), std::string::npos)
       << "the starter did not find the kit in " << kKit;
 
@@ -103,7 +104,7 @@ TEST_F(KitE2eTest, StarterBuildsAgainstTheInstalledKitAlone) {
       continue;
     }
     ++files;
-    std::string text = Without(e2e::ReadAll(entry.path()), kBuildDir);
+    std::string text = Without(process::ReadAll(entry.path()), kBuildDir);
     size_t at = text.find(kSourceDir + "/");
     EXPECT_EQ(at, std::string::npos) << entry.path() << " names the source tree: "
                                      << text.substr(at == std::string::npos ? 0 : at, 120);
@@ -119,10 +120,10 @@ TEST_F(KitE2eTest, StarterRunsHeadlessAndShowsTheGoldenFrames) {
             "Starter finished after 70 frames, 2 marks.\n");
   EXPECT_EQ(run_.err, "");
   for (int frame : kGoldenFrames) {
-    std::string golden = kGoldenDir + "/starter-" + FrameName(frame);
-    std::string candidate = kWork + "/candidates/starter-" + FrameName(frame);
-    std::string mismatch = kWork + "/starter-" + FrameName(frame).substr(0, 12) + ".actual.png";
-    EXPECT_EQ(e2e::CompareWithGolden(kWork + "/frames/" + FrameName(frame), golden, candidate, mismatch), "")
+    std::string name = "starter-" + FrameName(frame);
+    EXPECT_EQ(golden::Compare(kWork + "/frames/" + FrameName(frame), kGoldenDir + "/" + name,
+                              kWork + "/golden-candidates/" + name, kWork + "/golden-mismatches/" + name),
+              "")
         << "frame " << frame;
   }
 }
@@ -152,10 +153,10 @@ TEST_F(KitE2eTest, EveryInstalledHeaderCompilesAloneAndReachesNoModelOrSdlHeader
     }
 
     std::string unit = kWork + "/headers/" + Without(Without(header, "/"), ".h") + ".cpp";
-    e2e::WriteAll(unit, "#include \"" + header + "\"\n");
-    e2e::Outcome compile = e2e::Run({CXX_COMPILER, "-std=c++17", "-Wall", "-Wextra", "-Werror", "-fsyntax-only", "-H",
-                                     "-I" + include.string(), unit},
-                                    kWork + "/headers/out", 60);
+    process::WriteAll(unit, "#include \"" + header + "\"\n");
+    process::Outcome compile = process::Run({CXX_COMPILER, "-std=c++17", "-Wall", "-Wextra", "-Werror", "-fsyntax-only",
+                                             "-H", "-I" + include.string(), unit},
+                                            kWork + "/headers/out", 60);
     std::istringstream lines(compile.err);
     std::string diagnostics;
     int opened = 0;
