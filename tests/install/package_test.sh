@@ -6,7 +6,7 @@
 #  3. unpacked into a scratch root, its velkaran plays a headless script from another folder,
 #     drawing the same frames as the game in the build folder;
 #  4. the kit's package velkaran-dev_VERSION_ARCH.deb, in section libdevel, depends on what its
-#     CMake package looks for, holds exactly the files of the kit's install, passes lintian, and
+#     CMake package looks for and recommends CMake and a compiler, holds exactly the files of the kit's install, passes lintian, and
 #     unpacked, the starter it carries builds against it and draws the same frames as the
 #     starter in the build folder.
 # Usage: package_test.sh BUILD_DIR VERSION WORK_DIR
@@ -73,8 +73,12 @@ else
   [[ $(devfield Package) == velkaran-dev ]] || fail "Package: $(devfield Package)"
   [[ $(devfield Version) == "$version" ]] || fail "Version: $(devfield Version)"
   [[ $(devfield Section) == libdevel ]] || fail "Section: $(devfield Section)"
-  for package in libpng-dev libsdl2-dev g++ cmake; do
+  for package in libpng-dev libsdl2-dev; do
     [[ ", $(devfield Depends)," == *", $package"[,\ ]* ]] || fail "Depends does not name $package: $(devfield Depends)"
+  done
+  for package in cmake g++; do
+    [[ ", $(devfield Recommends)," == *", $package"[,\ ]* ]] ||
+      fail "Recommends does not name $package: $(devfield Recommends)"
   done
   contents=$(dpkg-deb --contents "$dev" | awk '$1 !~ /^d/ {print $6}' | sed 's|^\./||' | LC_ALL=C sort)
   DESTDIR=$work/dev-stage cmake --install "$build" --prefix /usr --component dev > "$work/dev-install.log"
