@@ -14,6 +14,9 @@ class Host {
  public:
   virtual ~Host() = default;
 
+  // The machine is built and the program is about to start: input scripted for frame 0 goes in.
+  virtual void attach(Machine& machine) { (void)machine; }
+
   // A real-time host ties model time to the wall clock; otherwise model time is virtual and
   // jumps to the next event instead of waiting. The answer never changes.
   virtual bool real_time() const = 0;
