@@ -280,7 +280,7 @@ void BM_StartupWindow(benchmark::State& state) {
     Window window = 0;
     double mapped = 0, shown = 0;
     while (shown == 0 && SecondsSince(start) < 10) {
-      if (!window && (window = watcher.Find("velkaran"))) mapped = SecondsSince(start);
+      if (!window && (window = watcher.Find("Velkaran"))) mapped = SecondsSince(start);
       if (window) {
         auto patch = watcher.Read(window);
         if (patch && (*patch == title[0] || *patch == title[1])) shown = SecondsSince(start);
@@ -319,7 +319,7 @@ void BM_WindowGameIdleCpu(benchmark::State& state) {
     Window window = 0;
     std::optional<std::vector<uint32_t>> patch;
     while (SecondsSince(start) < 10 && !(patch && *patch == title[1])) {
-      if (!window) window = watcher.Find("velkaran");
+      if (!window) window = watcher.Find("Velkaran");
       if (window) patch = watcher.Read(window);
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }

@@ -22,6 +22,7 @@
 #include "platform/png_file.h"
 #include "platform/script.h"
 #include "platform/session.h"
+#include "platform/window_manager.h"
 #include "platform/xdg_paths.h"
 
 namespace pc {
@@ -633,13 +634,31 @@ class WindowHost : public Host {
     SDL_RenderPresent(renderer_);
   }
 
+  // Full screen and back. A window manager is asked for it; without one, nobody would give the
+  // window the screen's size (SDL would draw for a screen the window does not cover), so the
+  // window itself moves to the screen's corner and takes its size, and goes back afterwards.
   void toggle_fullscreen() {
     DisplayCall call(display_calls_);
-    if (!fullscreen_) SDL_GetWindowSize(window_, &windowed_w_, &windowed_h_);
+    if (!fullscreen_) {
+      SDL_GetWindowSize(window_, &windowed_w_, &windowed_h_);
+      SDL_GetWindowPosition(window_, &windowed_x_, &windowed_y_);
+    }
     fullscreen_ = !fullscreen_;
-    SDL_SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-    // Without a window manager nobody gives the window its old size back.
-    if (!fullscreen_) SDL_SetWindowSize(window_, windowed_w_, windowed_h_);
+    if (fullscreen_) self_fullscreen_ = !window_manager_present(window_);
+    if (!self_fullscreen_) {
+      SDL_SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+      if (!fullscreen_) SDL_SetWindowSize(window_, windowed_w_, windowed_h_);
+    } else if (fullscreen_) {
+      SDL_Rect screen{0, 0, 0, 0};
+      SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(window_)), &screen);
+      SDL_SetWindowBordered(window_, SDL_FALSE);
+      SDL_SetWindowPosition(window_, screen.x, screen.y);
+      SDL_SetWindowSize(window_, screen.w, screen.h);
+    } else {
+      SDL_SetWindowBordered(window_, SDL_TRUE);
+      SDL_SetWindowSize(window_, windowed_w_, windowed_h_);
+      SDL_SetWindowPosition(window_, windowed_x_, windowed_y_);
+    }
     redraw_ = true;
     if (!replaying_) present();
   }
@@ -856,7 +875,8 @@ class WindowHost : public Host {
   SDL_Texture* texture_ = nullptr;
   int texture_width_ = 0, texture_height_ = 0;
   bool fullscreen_ = false;
-  int windowed_w_ = 0, windowed_h_ = 0;
+  int windowed_x_ = 0, windowed_y_ = 0, windowed_w_ = 0, windowed_h_ = 0;
+  bool self_fullscreen_ = false;  // full screen without a window manager, done by the window
   bool redraw_ = false;
   bool cursor_hidden_ = false;
   std::string title_shown_;

@@ -7,6 +7,12 @@ fail() {
   exit 1
 }
 
+# The programs keep their sessions and screenshots in the user's folders: here, a home of the
+# test's own.
+export HOME="$PWD/home"
+unset XDG_STATE_HOME XDG_CONFIG_HOME
+mkdir -p "$HOME"
+
 # Programs to stop when the test ends, however it ends, before the X server they show on: a
 # program whose display goes away first may never get to its end.
 pids=()

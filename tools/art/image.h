@@ -2,6 +2,7 @@
 // the game stores them (palette indices).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 

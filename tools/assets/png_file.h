@@ -12,4 +12,8 @@ namespace assets {
 // rounded). `scale` enlarges it by whole pixels. False if the file cannot be written.
 bool write_png(const std::string& path, const art::Indexed& image, const art::Palette& palette, int scale = 1);
 
+// Writes a picture in full colour with its coverage as an 8-bit RGBA PNG (straight alpha), for
+// icons. False if the file cannot be written.
+bool write_rgba_png(const std::string& path, const art::RgbaImage& image);
+
 }  // namespace assets
