@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(g++ cmake ninja-build pkg-config libsdl2-dev libpng-dev)
 if [[ "${1:-}" == "--test" ]]; then
   packages+=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
-             xvfb xdotool imagemagick netpbm)
+             xvfb xdotool imagemagick netpbm x11-utils libxfixes-dev openbox)
 fi
 
 missing=()
