@@ -1,13 +1,43 @@
-# velkaran_add_dos_program(target source...)
+# velkaran_add_dos_program(target source... [DATA_FILE name DATA_VARIABLE variable])
 #
 # An executable of a DOS program: its own main runs inside the model of the PC, with the host
 # chosen by the host options (a window, or --headless). The host entry takes the place of main
 # and of time() through the linker's symbol wrapping; see platform/host_entry.cpp.
+#
+# DATA_FILE is the file the program opens in its current folder. The host looks for it in the
+# folder that DATA_VARIABLE names, else in the current folder, else in the data folder of an
+# installed program (VELKARAN_INSTALL_DATADIR/<target> beside VELKARAN_INSTALL_GAMESDIR), and
+# starts the program in the folder where it found it (platform/program_info.h).
 function(velkaran_add_dos_program target)
-  add_executable(${target} ${ARGN} $<TARGET_OBJECTS:velkaran_host_entry>)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "DATA_FILE;DATA_VARIABLE" "")
+  velkaran_write_program_info(${target} "${arg_DATA_FILE}" "${arg_DATA_VARIABLE}")
+  add_executable(${target} ${arg_UNPARSED_ARGUMENTS} ${CMAKE_CURRENT_BINARY_DIR}/${target}_program_info.cpp
+                           $<TARGET_OBJECTS:velkaran_host_entry>)
   target_link_libraries(${target} PRIVATE velkaran_platform)
   if(TARGET velkaran_host_window)
     target_link_libraries(${target} PRIVATE velkaran_host_window)
   endif()
   target_link_options(${target} PRIVATE -Wl,--wrap=main -Wl,--wrap=time)
+endfunction()
+
+# The program's pc::program_info: the project's version, its data file and where an install
+# puts the program and that file.
+function(velkaran_write_program_info target data_file data_variable)
+  set(data_dir "")
+  if(data_file)
+    set(data_dir ${VELKARAN_INSTALL_DATADIR}/${target})
+  endif()
+  file(CONFIGURE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/${target}_program_info.cpp
+       CONTENT [[// Written by the build (cmake/VelkaranProgram.cmake) for @target@.
+#include "platform/program_info.h"
+
+const pc::ProgramInfo pc::program_info = {
+    "@PROJECT_VERSION@",
+    "@data_file@",
+    "@data_variable@",
+    "@VELKARAN_INSTALL_GAMESDIR@",
+    "@data_dir@",
+};
+]]
+       @ONLY)
 endfunction()

@@ -8,6 +8,7 @@
 
 #include "platform/host_runtime.h"
 #include "platform/host_support.h"
+#include "platform/program_info.h"
 #ifdef VELKARAN_HAVE_WINDOW
 #include "platform/window_host.h"
 #endif
@@ -16,9 +17,9 @@ extern "C" int __real_main(int argc, char** argv);
 
 extern "C" int __wrap_main(int argc, char** argv) {
 #ifdef VELKARAN_HAVE_WINDOW
-  return pc::run_dos_program(argc, argv, __real_main, pc::make_window_host);
+  return pc::run_dos_program(argc, argv, __real_main, pc::make_window_host, pc::program_info);
 #else
-  return pc::run_dos_program(argc, argv, __real_main, nullptr);
+  return pc::run_dos_program(argc, argv, __real_main, nullptr, pc::program_info);
 #endif
 }
 

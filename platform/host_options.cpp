@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string_view>
 
 #include "platform/script.h"
@@ -82,6 +83,7 @@ const char* host_options_help() {
          "                       numbers seeded from it repeat (headless default: the script's\n"
          "                       seed, else 0; window default: the real clock)\n"
          "  --help               the program's own usage text, then this list\n"
+         "  --version            the program's name and version\n"
          "Headless exit statuses: 3 when the script is spent while the program waits for input,\n"
          "4 past the frame limit; 2 for a bad option or script.\n";
 }
@@ -104,7 +106,7 @@ std::optional<HostOptions> parse_host_options(int argc, const char* const* argv,
     }
     seen.push_back(name);
 
-    bool flag = name == "--headless" || name == "--help" || name == "--system-pointer";
+    bool flag = name == "--headless" || name == "--help" || name == "--version" || name == "--system-pointer";
     bool optional_value = name == "--resume";
     bool known = flag || optional_value || name == "--script" || name == "--frames" || name == "--frame-select" ||
                  name == "--frame-limit" || name == "--record" || name == "--seed" || name == "--speed";
@@ -124,6 +126,8 @@ std::optional<HostOptions> parse_host_options(int argc, const char* const* argv,
       options.headless = true;
     } else if (name == "--help") {
       options.help = true;
+    } else if (name == "--version") {
+      options.version = true;
     } else if (name == "--script") {
       options.script = value;
     } else if (name == "--frames") {
@@ -182,6 +186,14 @@ std::optional<HostOptions> parse_host_options(int argc, const char* const* argv,
     return std::nullopt;
   }
   return options;
+}
+
+void make_paths_absolute(HostOptions& options, const std::string& folder) {
+  for (std::string* path : {&options.script, &options.frames_dir, &options.record, &options.resume_file}) {
+    if (!path->empty() && std::filesystem::path(*path).is_relative()) {
+      *path = (std::filesystem::path(folder) / *path).string();
+    }
+  }
 }
 
 }  // namespace pc

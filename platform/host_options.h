@@ -27,10 +27,13 @@ constexpr int EXIT_INPUT_SPENT = 3;   // the script is spent and the program wai
 constexpr int EXIT_FRAME_LIMIT = 4;   // --frame-limit passed
 constexpr int EXIT_CHECK_FAILED = 5;  // a replay shows another picture than a check line says
 constexpr int EXIT_NO_DISPLAY = 255;  // no window can be opened
+// The folder of the program's data file cannot be entered.
+constexpr int EXIT_NO_DATA_FOLDER = 255;
 
 struct HostOptions {
   bool headless = false;
   bool help = false;
+  bool version = false;
   std::string script;      // --script=FILE
   std::string frames_dir;  // --frames=DIR
   // --frame-select=LIST: inclusive ranges of frame numbers to write; empty writes all.
@@ -53,5 +56,9 @@ std::optional<HostOptions> parse_host_options(int argc, const char* const* argv,
 
 // The list of host options, for --help.
 const char* host_options_help();
+
+// Makes the file and folder paths among the options absolute, taking relative ones from
+// `folder`, so that they name the same places after the current folder changes.
+void make_paths_absolute(HostOptions& options, const std::string& folder);
 
 }  // namespace pc

@@ -1,7 +1,12 @@
 #include "platform/host_runtime.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -25,6 +30,7 @@ struct Runtime {
   std::unique_ptr<Host> host;
   std::unique_ptr<Machine> machine;
   std::unique_ptr<MachineScope> scope;
+  std::string data_not_found;  // the line for a failing exit when the data file was not found
 };
 Runtime* runtime = nullptr;
 
@@ -38,6 +44,40 @@ void print_host_help() {
   std::fflush(stdout);
   std::fputs(host_options_help(), stdout);
   std::fflush(stdout);
+}
+
+// Runs at exit with the program's status: a program that fails without its data file has
+// printed its own message; this line says where the file was looked for.
+void report_missing_data(int status, void*) {
+  if (status == 0 || !runtime || runtime->data_not_found.empty()) return;
+  host_message(runtime->program.c_str(), runtime->data_not_found);
+}
+
+// Finds the program's data file and makes its folder the current one, first making the host's
+// own paths absolute so that they keep naming what the person meant. Found in the current
+// folder, nothing changes. False (with a message) when the folder cannot be entered.
+bool enter_data_folder(Runtime& rt, const ProgramInfo& info) {
+  namespace fs = std::filesystem;
+  if (!*info.data_file) return true;
+  std::error_code ec;
+  fs::path cwd = fs::current_path(ec);
+  if (ec) cwd = ".";
+  fs::path program = fs::read_symlink("/proc/self/exe", ec);
+  if (ec) program.clear();
+  const char* variable = *info.data_variable ? std::getenv(info.data_variable) : nullptr;
+  DataSearch search = find_data(info, data_folders(info, variable, cwd.string(), program.string()));
+  if (search.start_in && !fs::equivalent(*search.start_in, cwd, ec)) {
+    make_paths_absolute(rt.options, cwd.string());
+    if (chdir(search.start_in->c_str()) != 0) {
+      host_message(rt.program.c_str(), "cannot enter " + *search.start_in + ": " + std::strerror(errno));
+      return false;
+    }
+  }
+  if (!search.found) {
+    rt.data_not_found = data_not_found_message(info, search);
+    on_exit(report_missing_data, nullptr);
+  }
+  return true;
 }
 
 std::string file_name(const char* path) {
@@ -98,7 +138,7 @@ std::optional<ResumePlan> plan_the_resume(const Runtime& rt, std::optional<uint6
 
 }  // namespace
 
-int run_dos_program(int argc, char** argv, ProgramMain program, WindowHostFactory window) {
+int run_dos_program(int argc, char** argv, ProgramMain program, WindowHostFactory window, const ProgramInfo& info) {
   runtime = new Runtime;
   Runtime& rt = *runtime;
   rt.program = file_name(argc > 0 ? argv[0] : nullptr);
@@ -116,6 +156,11 @@ int run_dos_program(int argc, char** argv, ProgramMain program, WindowHostFactor
   }
   rt.options = *options;
 
+  if (rt.options.version) {
+    std::printf("%s %s\n", name, info.version);
+    return 0;
+  }
+
   // A window going back in its session starts the program again with this; it is for this run
   // alone.
   if (const char* takeover = std::getenv(TAKEOVER_VARIABLE)) {
@@ -131,6 +176,8 @@ int run_dos_program(int argc, char** argv, ProgramMain program, WindowHostFactor
     rt.options = HostOptions{};
     rt.options.headless = true;
     std::atexit(print_host_help);
+  } else if (!enter_data_folder(rt, info)) {
+    return EXIT_NO_DATA_FOLDER;
   }
 
   Script script;

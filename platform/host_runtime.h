@@ -1,6 +1,6 @@
-// Runs a DOS program inside the model of the PC: reads the host options, builds the machine
-// and the host that shows it, runs the program's main, and takes the host down again on the
-// normal exit path (return from main or exit()).
+// Runs a DOS program inside the model of the PC: reads the host options, finds the program's
+// data file, builds the machine and the host that shows it, runs the program's main, and takes
+// the host down again on the normal exit path (return from main or exit()).
 #pragma once
 
 #include <memory>
@@ -10,6 +10,7 @@
 
 #include "platform/host.h"
 #include "platform/host_options.h"
+#include "platform/program_info.h"
 #include "platform/session.h"
 
 namespace pc {
@@ -32,6 +33,7 @@ using ProgramMain = int (*)(int argc, char** argv);
 using WindowHostFactory = std::unique_ptr<Host> (*)(const HostStart& start, std::string& error);
 
 // `window` is null in a build without the window host; such a build runs headless only.
-int run_dos_program(int argc, char** argv, ProgramMain program, WindowHostFactory window);
+// `info` is what the program's build says about it (its version and data file).
+int run_dos_program(int argc, char** argv, ProgramMain program, WindowHostFactory window, const ProgramInfo& info);
 
 }  // namespace pc

@@ -22,13 +22,9 @@ std::optional<uint8_t> contract_dac_component(uint8_t v) {
   return std::nullopt;
 }
 
-}  // namespace
-
-bool write_png(const std::string& path, const IndexedFrame& frame, std::string& error) {
-  if (frame.width <= 0 || frame.height <= 0 || frame.pixels.size() != size_t(frame.width) * size_t(frame.height)) {
-    error = path + ": the frame has no picture";
-    return false;
-  }
+// Writes rows of `row_bytes` bytes each; `palette` is set for a palette picture.
+bool write_picture(const std::string& path, int width, int height, int colour_type, const png_color* palette,
+                   int compression, const uint8_t* pixels, size_t row_bytes, std::string& error) {
   File file(std::fopen(path.c_str(), "wb"));
   if (!file) {
     error = path + ": " + std::strerror(errno);
@@ -47,21 +43,12 @@ bool write_png(const std::string& path, const IndexedFrame& frame, std::string& 
     return false;
   }
   png_init_io(png, file.get());
-  png_set_IHDR(png, info, static_cast<png_uint_32>(frame.width), static_cast<png_uint_32>(frame.height), 8,
-               PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_color colours[256];
-  for (int i = 0; i < 256; ++i) {
-    colours[i].red = expand_dac_component(frame.palette[i].r);
-    colours[i].green = expand_dac_component(frame.palette[i].g);
-    colours[i].blue = expand_dac_component(frame.palette[i].b);
-  }
-  png_set_PLTE(png, info, colours, 256);
-  // Fast compression: frames are written at every retrace of a run.
-  png_set_compression_level(png, 1);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8, colour_type,
+               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  if (palette) png_set_PLTE(png, info, palette, 256);
+  png_set_compression_level(png, compression);
   png_write_info(png, info);
-  for (int y = 0; y < frame.height; ++y) {
-    png_write_row(png, frame.pixels.data() + size_t(y) * size_t(frame.width));
-  }
+  for (int y = 0; y < height; ++y) png_write_row(png, pixels + size_t(y) * row_bytes);
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
   if (std::fflush(file.get()) != 0) {
@@ -69,6 +56,34 @@ bool write_png(const std::string& path, const IndexedFrame& frame, std::string& 
     return false;
   }
   return true;
+}
+
+}  // namespace
+
+bool write_png(const std::string& path, const IndexedFrame& frame, std::string& error) {
+  if (frame.width <= 0 || frame.height <= 0 || frame.pixels.size() != size_t(frame.width) * size_t(frame.height)) {
+    error = path + ": the frame has no picture";
+    return false;
+  }
+  png_color colours[256];
+  for (int i = 0; i < 256; ++i) {
+    colours[i].red = expand_dac_component(frame.palette[i].r);
+    colours[i].green = expand_dac_component(frame.palette[i].g);
+    colours[i].blue = expand_dac_component(frame.palette[i].b);
+  }
+  // Fast compression: frames are written at every retrace of a run.
+  return write_picture(path, frame.width, frame.height, PNG_COLOR_TYPE_PALETTE, colours, 1, frame.pixels.data(),
+                       size_t(frame.width), error);
+}
+
+bool write_rgba_png(const std::string& path, int width, int height, const std::vector<uint8_t>& rgba,
+                    std::string& error) {
+  if (width <= 0 || height <= 0 || rgba.size() != size_t(width) * size_t(height) * 4) {
+    error = path + ": the picture is empty or not " + std::to_string(width) + " x " + std::to_string(height);
+    return false;
+  }
+  return write_picture(path, width, height, PNG_COLOR_TYPE_RGB_ALPHA, nullptr, 9, rgba.data(), size_t(width) * 4,
+                       error);
 }
 
 std::optional<IndexedFrame> read_png(const std::string& path, std::string& error) {

@@ -509,10 +509,15 @@ class WindowHost : public Host {
     return {scale * width, scale * height};
   }
 
-  // The icon drawn for the program, installed beside it (or in the folder it starts in).
+  // The icon drawn for the program: in the build folder beside the program, or where an install
+  // puts the desktop's icons, found from the program's folder.
   void set_icon() {
-    std::string name = program_ + "-icon.png";
-    for (const std::string& path : {program_folder() + "/" + name, name}) {
+    std::string folder = program_folder();
+    const std::string paths[] = {
+        folder + "/icons/" + program_ + "-64.png",
+        folder + "/../share/icons/hicolor/64x64/apps/" + program_ + ".png",
+    };
+    for (const std::string& path : paths) {
       if (SDL_Surface* icon = load_icon(path)) {
         SDL_SetWindowIcon(window_, icon);
         SDL_FreeSurface(icon);

@@ -984,10 +984,14 @@ TEST(GameStartup, BrokenArchivesEndTheProgramWithAMessage) {
 
 RunSpec NoArchiveSpec() { return {"no-archive", {}, "at 20 key Escape\n", "", Bytes{}}; }
 
+// The game's own failure, and after it the host's line naming where the archive was looked for:
+// the folder the game started in alone, since a program in a build folder is not installed.
 TEST(GameStartup, NoArchiveAtAll) {
   const GameRun& run = Runs::Get().Wait(NoArchiveSpec());
   EXPECT_EQ(run.status(), 255);
   EXPECT_EQ(run.out(), kSettings + "t");
+  EXPECT_EQ(run.err(), "velkaran: velkaran.dat not found in " + std::filesystem::canonical(run.dir()).string() +
+                           " (the current folder); VELKARAN_DATA can name its folder\n");
   EXPECT_TRUE(run.frames().empty());
 }
 

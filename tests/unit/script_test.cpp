@@ -311,6 +311,7 @@ TEST(HostOptions, ReadsEveryOptionAndLeavesTheProgramsOwn) {
   EXPECT_FALSE(defaults->resume);
   EXPECT_EQ(defaults->speed, 1.0);
   EXPECT_FALSE(defaults->system_pointer);
+  EXPECT_FALSE(defaults->version);
   EXPECT_EQ(defaults->frame_limit, pc::DEFAULT_FRAME_LIMIT);
   EXPECT_TRUE(defaults->frame_selected(123456));
 }
@@ -324,6 +325,7 @@ TEST(HostOptions, RefusesWhatItDoesNotKnow) {
       {{"--fast"}, "unknown option --fast (--help lists the host options)"},
       {{"--"}, "unknown option -- (--help lists the host options)"},
       {{"--headless=yes"}, "--headless takes no value"},
+      {{"--version=2"}, "--version takes no value"},
       {{"--headless", "--script"}, "--script needs a value: --script=..."},
       {{"--headless", "--script="}, "--script needs a value: --script=..."},
       {{"--seed=-3"}, "--seed wants seconds (0 to 1099511627776), not '-3'"},
@@ -355,6 +357,30 @@ TEST(HostOptions, RefusesWhatItDoesNotKnow) {
     EXPECT_FALSE(Parse(c.args, error)) << c.args[0];
     EXPECT_EQ(error, c.error);
   }
+}
+
+TEST(HostOptions, VersionIsAFlag) {
+  std::string error;
+  auto options = Parse({"--version", "/rH"}, error);
+  ASSERT_TRUE(options) << error;
+  EXPECT_TRUE(options->version);
+}
+
+// Before the program starts in its data folder, the files named relative to the folder the
+// person was in become absolute; absolute ones and unset ones stay as they are.
+TEST(HostOptions, PathsBecomeAbsoluteFromTheGivenFolder) {
+  std::string error;
+  auto options = Parse({"--headless", "--script=in/play.txt", "--frames=/tmp/frames"}, error);
+  ASSERT_TRUE(options) << error;
+  pc::make_paths_absolute(*options, "/home/ann");
+  EXPECT_EQ(options->script, "/home/ann/in/play.txt");
+  EXPECT_EQ(options->frames_dir, "/tmp/frames");
+  EXPECT_EQ(options->record, "");
+
+  auto window = Parse({"--record=game.txt"}, error);
+  ASSERT_TRUE(window) << error;
+  pc::make_paths_absolute(*window, "/home/ann");
+  EXPECT_EQ(window->record, "/home/ann/game.txt");
 }
 
 }  // namespace

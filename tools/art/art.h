@@ -40,6 +40,13 @@ Conversion highlight_conversion();
 // ---- Boards (boards.cpp) -------------------------------------------------------------------
 RgbaImage flat_board();  // 232 x 232
 RgbaImage board3d();     // 252 x 240
+// The wood of square (row, column) at (u, v) within it (0..1 each way), for a square `size`
+// pixels wide: grain running along x or y by turns like parquet, a raised edge catching the light.
+Rgb square_wood(bool dark, int row, int column, double u, double v, double size);
+
+// ---- The program's icon (icon.cpp) ---------------------------------------------------------
+// A red king standing on a corner of the board, `size` x `size`, clear around the board.
+RgbaImage icon(int size);
 
 // ---- Title screen (title.cpp) --------------------------------------------------------------
 RgbaImage title_picture();          // 320 x 240, cut into 48 tiles

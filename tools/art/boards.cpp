@@ -11,12 +11,8 @@
 
 namespace art {
 
-namespace {
-
 using namespace materials;
 
-// A square's wood at a point, grain running along x or y by turns like parquet. (u, v) are
-// coordinates within the square from 0 to 1.
 Rgb square_wood(bool dark, int row, int column, double u, double v, double size) {
   bool along_x = (row + column) % 4 < 2;
   double along = (along_x ? u : v) * size, across = (along_x ? v : u) * size;
@@ -32,8 +28,6 @@ Rgb square_wood(bool dark, int row, int column, double u, double v, double size)
   }
   return c;
 }
-
-}  // namespace
 
 RgbaImage flat_board() {
   using namespace geometry;

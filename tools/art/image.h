@@ -2,7 +2,6 @@
 // the game stores them (palette indices).
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 #include <vector>
 

@@ -1,11 +1,7 @@
 #include "tools/assets/png_file.h"
 
-#include <png.h>
-
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
-#include <vector>
 
 #include "platform/png_file.h"
 
@@ -26,24 +22,19 @@ bool write_png(const std::string& path, const art::Indexed& image, const art::Pa
   return pc::write_png(path, frame, error);
 }
 
-bool write_rgba_png(const std::string& path, const art::RgbaImage& image) {
-  std::vector<uint8_t> bytes;
-  bytes.reserve(image.px.size() * 4);
+bool write_png(const std::string& path, const art::RgbaImage& image) {
+  // The canvas keeps colour premultiplied by coverage; PNG wants it straight.
   auto byte = [](double v) { return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0, 1.0) * 255)); };
+  std::vector<uint8_t> rgba;
+  rgba.reserve(image.px.size() * 4);
   for (const art::Rgba& p : image.px) {
-    // The canvas keeps colour premultiplied by coverage; PNG wants it straight.
-    double a = p.a > 0 ? p.a : 1;
-    bytes.push_back(byte(p.r / a));
-    bytes.push_back(byte(p.g / a));
-    bytes.push_back(byte(p.b / a));
-    bytes.push_back(byte(p.a));
+    double k = p.a > 0 ? 1.0 / p.a : 0.0;
+    uint8_t alpha = byte(p.a);
+    rgba.insert(rgba.end(), {alpha ? byte(p.r * k) : uint8_t(0), alpha ? byte(p.g * k) : uint8_t(0),
+                             alpha ? byte(p.b * k) : uint8_t(0), alpha});
   }
-  png_image png{};
-  png.version = PNG_IMAGE_VERSION;
-  png.width = static_cast<png_uint_32>(image.w);
-  png.height = static_cast<png_uint_32>(image.h);
-  png.format = PNG_FORMAT_RGBA;
-  return png_image_write_to_file(&png, path.c_str(), 0, bytes.data(), 0, nullptr) != 0;
+  std::string error;
+  return pc::write_rgba_png(path, image.w, image.h, rgba, error);
 }
 
 }  // namespace assets

@@ -1,5 +1,5 @@
-// Writing indexed pictures as PNG files (palette PNGs, through the platform's writer), for
-// looking at what the builder made.
+// Writing pictures as PNG files through the platform's writer: indexed ones as palette PNGs,
+// for looking at what the builder made, and full-colour ones with coverage (the icons).
 #pragma once
 
 #include <string>
@@ -12,8 +12,7 @@ namespace assets {
 // rounded). `scale` enlarges it by whole pixels. False if the file cannot be written.
 bool write_png(const std::string& path, const art::Indexed& image, const art::Palette& palette, int scale = 1);
 
-// Writes a picture in full colour with its coverage as an 8-bit RGBA PNG (straight alpha), for
-// icons. False if the file cannot be written.
-bool write_rgba_png(const std::string& path, const art::RgbaImage& image);
+// Writes the picture as 8-bit colour with an alpha channel. False if the file cannot be written.
+bool write_png(const std::string& path, const art::RgbaImage& image);
 
 }  // namespace assets
