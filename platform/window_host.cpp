@@ -158,16 +158,13 @@ class WindowHost : public Host {
     }
   }
 
-  bool real_time() const override { return true; }
-
-  // The host's clock is the model time it has let pass: it moves only where the program waits,
-  // never between two I/O operations, so a session in the window runs through the same model
-  // times as its headless replay, however long the program or the host took in between. The
-  // wall clock holds it back once a frame, at the retrace (keep_pace): within a frame nothing
-  // the program does can be seen or take input, so it may run ahead freely. While a session is
-  // replayed nothing holds it back, and it runs as fast as the program can.
-  Nanos elapsed() override { return allowed_; }
-  void wait(Nanos until) override { allowed_ = std::max(allowed_, until); }
+  // Model time is virtual, as in a headless run: the machine never asks the wall clock, so a
+  // session in the window runs through the same model times as its headless replay, however
+  // long the program or the host took in between. The host holds model time back to the wall
+  // clock once a frame, at the retrace (keep_pace): within a frame nothing the program does can
+  // be seen or take input, so it may run ahead freely. While a session is replayed nothing
+  // holds it back, and it runs as fast as the program can.
+  bool real_time() const override { return false; }
 
   void attach(Machine& machine) override {
     machine_ = &machine;
@@ -872,7 +869,6 @@ class WindowHost : public Host {
   double speed_;
   WallClock::time_point base_wall_;
   Nanos base_model_ = 0;
-  Nanos allowed_ = 0;
 
   bool video_ready_ = false;
   SDL_Window* window_ = nullptr;
