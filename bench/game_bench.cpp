@@ -18,7 +18,7 @@
 #include <string>
 #include <thread>
 
-#include "bench/process_support.h"
+#include "bench/x_server.h"
 #include "modex/XPAL.h"
 #include "modex/xmain.h"
 #include "mouse/XMOUSE.h"
@@ -26,6 +26,7 @@
 #include "platform/png_file.h"
 #include "rules/rules.h"
 #include "screens/DRAW.h"
+#include "tests/support/process.h"
 
 #ifdef GAME_BENCH_X11
 #include <X11/Xlib.h>
@@ -130,9 +131,9 @@ void BM_HeadlessComputerGame(benchmark::State& state) {
   double wall = 0, cpu = 0;
   for (auto _ : state) {
     auto start = Clock::now();
-    pid_t game = bench::Spawn({"./velkaran", "--headless", "--frame-limit=" + std::to_string(GAME_FRAMES),
-                               "--script=" + script, "/rC", "/bC"});
-    bench::Ending ending = bench::WaitFor(game);
+    pid_t game = process::Start({"./velkaran", "--headless", "--frame-limit=" + std::to_string(GAME_FRAMES),
+                                 "--script=" + script, "/rC", "/bC"});
+    process::Ending ending = process::Wait(game);
     double seconds = SecondsSince(start);
     if (ending.status != 4) {
       state.SkipWithError("the game did not run to the frame limit");
@@ -160,9 +161,9 @@ void BM_StartupHeadless(benchmark::State& state) {
   std::string script = WriteScript("escape", "at 3 key Escape\n");
   for (auto _ : state) {
     auto start = Clock::now();
-    pid_t game =
-        usage ? bench::Spawn({"./velkaran", "?"}) : bench::Spawn({"./velkaran", "--headless", "--script=" + script});
-    bench::Ending ending = bench::WaitFor(game);
+    pid_t game = usage ? process::Start({"./velkaran", "?"})
+                       : process::Start({"./velkaran", "--headless", "--script=" + script});
+    process::Ending ending = process::Wait(game);
     if (ending.status != 0) {
       state.SkipWithError("the program did not end with status 0");
       break;
@@ -250,8 +251,8 @@ class Watcher {
 std::vector<std::vector<uint32_t>> TitlePatches() {
   std::string dir = "/tmp/velkaran_bench_title." + std::to_string(getpid());
   std::string script = WriteScript("title", "at 5 key Escape\n");
-  bench::WaitFor(
-      bench::Spawn({"./velkaran", "--headless", "--script=" + script, "--frames=" + dir, "--frame-select=3-4"}));
+  process::Wait(
+      process::Start({"./velkaran", "--headless", "--script=" + script, "--frames=" + dir, "--frame-select=3-4"}));
   std::vector<std::vector<uint32_t>> patches;
   for (const char* frame : {"/frame-000003.png", "/frame-000004.png"}) {
     std::string error;
@@ -277,7 +278,7 @@ void BM_StartupWindow(benchmark::State& state) {
   double mapped_total = 0;
   for (auto _ : state) {
     auto start = Clock::now();
-    pid_t game = bench::Spawn({"./velkaran"});
+    pid_t game = process::Start({"./velkaran"});
     Window window = 0;
     double mapped = 0, shown = 0;
     while (shown == 0 && SecondsSince(start) < 10) {
@@ -289,7 +290,7 @@ void BM_StartupWindow(benchmark::State& state) {
       if (shown == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     kill(game, SIGTERM);
-    bench::WaitFor(game);
+    process::Wait(game);
     if (shown == 0) {
       state.SkipWithError("the window did not show the title within 10 s");
       break;
@@ -314,9 +315,9 @@ void BM_WindowGameIdleCpu(benchmark::State& state) {
   if (title.size() != 2) return state.SkipWithError("no headless title frames");
   double share = 0;
   for (auto _ : state) {
-    bench::WaitFor(bench::Spawn({"xdotool", "mousemove", "0", "0"}));
+    process::Wait(process::Start({"xdotool", "mousemove", "0", "0"}));
     auto start = Clock::now();
-    pid_t game = bench::Spawn({"./velkaran"});
+    pid_t game = process::Start({"./velkaran"});
     Window window = 0;
     std::optional<std::vector<uint32_t>> patch;
     while (SecondsSince(start) < 10 && !(patch && *patch == title[1])) {
@@ -325,25 +326,25 @@ void BM_WindowGameIdleCpu(benchmark::State& state) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     std::string id = std::to_string(window);
-    bench::WaitFor(bench::Spawn(
+    process::Wait(process::Start(
         {"xdotool", "mousemove", "--window", id, "40", "40", "click", "1", "mousemove", "--window", id, "20", "460"}));
     std::this_thread::sleep_for(std::chrono::seconds(1));
     patch = watcher.Read(window);
     if (!patch || *patch == title[1]) {
       kill(game, SIGTERM);
-      bench::WaitFor(game);
+      process::Wait(game);
       state.SkipWithError("the game did not start");
       break;
     }
-    double cpu0 = bench::CpuSeconds(game);
+    double cpu0 = process::CpuSeconds(game);
     auto t0 = Clock::now();
     std::this_thread::sleep_for(std::chrono::seconds(10));
-    double cpu1 = bench::CpuSeconds(game);
+    double cpu1 = process::CpuSeconds(game);
     double wall = SecondsSince(t0);
     share = (cpu1 - cpu0) / wall;
     state.SetIterationTime(wall);
     kill(game, SIGTERM);
-    bench::WaitFor(game);
+    process::Wait(game);
   }
   state.counters["cpu_percent_of_one_core"] = share * 100;
 }
@@ -366,8 +367,8 @@ void BM_ResumeComputerSession(benchmark::State& state) {
   }
   std::string script = WriteScript("session_input", input);
   std::string recorded = "/tmp/velkaran_bench_session." + std::to_string(getpid()) + ".txt";
-  bench::WaitFor(bench::Spawn({"./velkaran", "--headless", "--script=" + script, "--record=" + recorded,
-                               "--frame-limit=" + std::to_string(RESUME_FRAMES), "/rC", "/bC"}));
+  process::Wait(process::Start({"./velkaran", "--headless", "--script=" + script, "--record=" + recorded,
+                                "--frame-limit=" + std::to_string(RESUME_FRAMES), "/rC", "/bC"}));
   std::string text;
   {
     std::ifstream in(recorded);
@@ -381,7 +382,7 @@ void BM_ResumeComputerSession(benchmark::State& state) {
   for (auto _ : state) {
     std::ofstream(resumed) << text;
     auto start = Clock::now();
-    pid_t game = bench::Spawn({"./velkaran", "--resume=" + resumed});
+    pid_t game = process::Start({"./velkaran", "--resume=" + resumed});
     double seconds = 0;
     while (seconds == 0 && SecondsSince(start) < 60) {
       std::ifstream in(resumed);
@@ -391,9 +392,9 @@ void BM_ResumeComputerSession(benchmark::State& state) {
       }
       if (seconds == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    cpu_total += bench::CpuSeconds(game);
+    cpu_total += process::CpuSeconds(game);
     kill(game, SIGTERM);
-    bench::WaitFor(game);
+    process::Wait(game);
     if (seconds == 0) {
       state.SkipWithError("the session was not taken over within 60 s");
       break;

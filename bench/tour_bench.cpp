@@ -11,9 +11,10 @@
 #include <cstdio>
 #include <thread>
 
-#include "bench/process_support.h"
+#include "bench/x_server.h"
 #include "platform/headless_host.h"
 #include "platform/machine.h"
+#include "tests/support/process.h"
 
 int tour_main(int argc, char* argv[]);  // examples/tour.cpp, compiled in with main renamed
 
@@ -60,17 +61,17 @@ void BM_WindowTourIdleCpu(benchmark::State& state) {
   }
   double share = 0;
   for (auto _ : state) {
-    pid_t tour = bench::Spawn({TOUR_PATH, "/f0"});
+    pid_t tour = process::Start({TOUR_PATH, "/f0"});
     std::this_thread::sleep_for(std::chrono::seconds(1));
-    double cpu0 = bench::CpuSeconds(tour);
+    double cpu0 = process::CpuSeconds(tour);
     auto t0 = std::chrono::steady_clock::now();
     std::this_thread::sleep_for(std::chrono::seconds(10));
-    double cpu1 = bench::CpuSeconds(tour);
+    double cpu1 = process::CpuSeconds(tour);
     double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     share = (cpu1 - cpu0) / wall;
     state.SetIterationTime(wall);
     kill(tour, SIGTERM);
-    waitpid(tour, nullptr, 0);
+    process::Wait(tour);
   }
   state.counters["cpu_percent_of_one_core"] = share * 100;
 }

@@ -35,8 +35,6 @@ constexpr int GREYS = 96;                          // 96..127: black to white
 constexpr int SKY = 128;                           // 128..159: deep to pale blue
 constexpr int EARTH = 160;                         // 160..191: dark to light brown
 
-VolatileShortRef MouseButtonRef(MouseButtonStatus);
-
 unsigned char tourpal[768];
 bool leaving = false;
 
@@ -111,6 +109,20 @@ void Title(xPageHandle_t page, const char* title, int number) {
   x_bgprintf(0, 231, page, LIGHTGREY, BLUE, " key or click: next scene   Esc: leave ");
 }
 
+// A scene drawn once into the one page it shows: the page, filled with `background` and titled.
+xPageHandle_t StartStillScene(int background, const char* title, int number) {
+  StartScene(320, 0, 1);
+  xPageHandle_t page = VisiblePageOffs;
+  x_rect_fill(0, 0, 319, 239, page, background);
+  Title(page, title, number);
+  return page;
+}
+
+// Shows a still scene until it ends.
+void HoldScene() {
+  for (int frame = 0; SceneGoesOn(frame); ++frame) x_wait_vsync();
+}
+
 // ---- 1: Text ---------------------------------------------------------------------------------
 
 // A proportional font made from the 8 x 8 glyphs of the codes 32-126: each glyph moved to its
@@ -139,10 +151,7 @@ void MakeProportionalFont() {
 }
 
 void TextScene() {
-  StartScene(320, 0, 1);
-  xPageHandle_t page = VisiblePageOffs;
-  x_rect_fill(0, 0, 319, 239, page, BLACK);
-  Title(page, "Text in three fonts", 1);
+  xPageHandle_t page = StartStillScene(BLACK, "Text in three fonts", 1);
 
   x_set_font(0);
   x_printf(8, 24, page, LIGHTGREY, "The 8 x 8 font, on the page as it is:");
@@ -163,7 +172,7 @@ void TextScene() {
   x_set_font(0);
   for (int i = 0; i < 16; ++i) x_printf(8 + i * 19, 196, page, RAINBOW + i * 4, "%c", 'a' + i);
 
-  for (int frame = 0; SceneGoesOn(frame); ++frame) x_wait_vsync();
+  HoldScene();
 }
 
 // ---- 2: Lines --------------------------------------------------------------------------------
@@ -171,10 +180,7 @@ void TextScene() {
 // Lines from the centre to points all round a square: every slope from flat to steep, in all
 // eight directions, each drawn from its inner end and its twin from its outer end.
 void LineScene() {
-  StartScene(320, 0, 1);
-  xPageHandle_t page = VisiblePageOffs;
-  x_rect_fill(0, 0, 319, 239, page, BLACK);
-  Title(page, "Lines of every slope", 2);
+  xPageHandle_t page = StartStillScene(BLACK, "Lines of every slope", 2);
 
   const int cx = 110, cy = 128, r = 90;
   int colour = 0;
@@ -197,16 +203,13 @@ void LineScene() {
   x_printf(196, 200, page, LIGHTGREY, "end to centre");
   x_printf(60, 222, page, LIGHTGREY, "centre to end");
 
-  for (int frame = 0; SceneGoesOn(frame); ++frame) x_wait_vsync();
+  HoldScene();
 }
 
 // ---- 3: Fills --------------------------------------------------------------------------------
 
 void FillScene() {
-  StartScene(320, 0, 1);
-  xPageHandle_t page = VisiblePageOffs;
-  x_rect_fill(0, 0, 319, 239, page, DARKGREY);
-  Title(page, "Patterned and clipped fills", 3);
+  xPageHandle_t page = StartStillScene(DARKGREY, "Patterned and clipped fills", 3);
 
   unsigned char checker[16], stripes[16], diagonal[16], dots[16];
   for (int i = 0; i < 16; ++i) {
@@ -240,7 +243,7 @@ void FillScene() {
   x_set_font(0);
   x_printf(160, 214, page, WHITE, "clipped to the frame");
 
-  for (int frame = 0; SceneGoesOn(frame); ++frame) x_wait_vsync();
+  HoldScene();
 }
 
 // ---- 4: Copies and shifts --------------------------------------------------------------------
@@ -248,10 +251,7 @@ void FillScene() {
 // A 16 x 16 tile is drawn once behind the page, copied onto the page with the latches in a
 // grid, and a banner is shifted across the page four pixels a frame.
 void CopyScene() {
-  StartScene(320, 0, 1);
-  xPageHandle_t page = VisiblePageOffs;
-  x_rect_fill(0, 0, 319, 239, page, BLACK);
-  Title(page, "Video-to-video copies and shifts", 4);
+  xPageHandle_t page = StartStillScene(BLACK, "Video-to-video copies and shifts", 4);
 
   // The tile, as a planar bitmap, put behind the page (after the mouse's store).
   static unsigned char tile[2 + 4 * 4 * 16];
@@ -299,10 +299,7 @@ void CopyScene() {
 // Rainbow bars whose colours rotate, then the whole screen fading out and in through darkened
 // copies of the palette.
 void PaletteScene() {
-  StartScene(320, 0, 1);
-  xPageHandle_t page = VisiblePageOffs;
-  x_rect_fill(0, 0, 319, 239, page, BLACK);
-  Title(page, "Palette rotation and fades", 5);
+  xPageHandle_t page = StartStillScene(BLACK, "Palette rotation and fades", 5);
   for (int i = 0; i < RAINBOW_COLOURS; ++i) x_rect_fill(i * 5, 40, i * 5 + 4, 150, page, RAINBOW + i);
   for (int i = 0; i < 32; ++i) x_rect_fill(i * 10, 160, i * 10 + 9, 200, page, GREYS + i);
   x_set_font(0);

@@ -41,6 +41,9 @@ int Drive(Board theboard, int red, int black, int boardmode, int reddiff, int bl
     }
     theboard.Draw(boardmode, 2);
 
+    // FAITHFUL: a key found here is read, so the result display (the no-winner figure) runs
+    // until the next key; one found at the top of the cycle is left waiting and ends the
+    // display at once.
     if (kbhit()) {
       getch();
       if (kbhit()) getch();  // the second code of an extended key

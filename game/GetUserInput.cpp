@@ -6,9 +6,6 @@
 #include "rules/rules.h"
 #include "screens/DRAW.h"
 
-// The buttons as the mouse handler reported them last; 1 is the left button alone.
-VolatileShortRef MouseButtonRef(MouseButtonStatus);
-
 Board GetUserInput(Board theboard, int color, int boardmode) {
   int from = -1;
   GameTreeNode node;

@@ -1,7 +1,8 @@
 // The command line: /r and /b followed by H (person) or C (computer), /d followed by the
-// difficulty. Only the second character of an argument names the option, so its first one
-// may be anything ("-rH" and "xrH" work like "/rH"), and the first argument naming an option
-// wins. Anything else on the line is ignored.
+// difficulty. FAITHFUL: only the second character of an argument names the option, so its first
+// one may be anything ("-rH" and "xrH" work like "/rH"), and the first argument naming an option
+// wins. Anything else on the line is ignored, nothing is checked, and "?" gives the usage text
+// only when it stands alone.
 #include <cctype>
 #include <climits>
 #include <cstdlib>

@@ -4,8 +4,6 @@
 // difficulty = search depth of the computer player.
 #pragma once
 
-#include "platform/dos.h"
-
 // Reads the command line into the settings and prints them ("Red = ", "Black = ", "Diff = "),
 // or prints the usage text and ends the program with status 0 when the only argument is "?".
 // Defaults: red computer, black person, difficulty 2.
@@ -20,7 +18,3 @@ int Drive(Board theboard, int red, int black, int boardmode, int reddiff, int bl
 // A person's move for `color`: the position after it, or the unchanged position when a key was
 // pressed first (the key is left waiting).
 Board GetUserInput(Board theboard, int color, int boardmode);
-
-// The mouse buttons as the handler last reported them (the low half of MouseButtonStatus).
-// Every read and write of it is an I/O point, at which a mouse event can arrive.
-extern VolatileShortRef MouseButtonRef;

@@ -4,18 +4,9 @@
 #include <cstring>
 
 #include "modex/modex.h"
+#include "modex/xmain.h"
 
 namespace {
-
-// The DAC takes colours while the beam is in retrace without showing a half-changed palette;
-// waiting for the bit to clear first makes the upload start at the beginning of a retrace,
-// not at the end of one already under way.
-void WaitForRetraceStart() {
-  while (inp(INPUT_STATUS_1) & VSYNC_MASK) {
-  }
-  while (!(inp(INPUT_STATUS_1) & VSYNC_MASK)) {
-  }
-}
 
 void WriteDac(const unsigned char* entries, int count, int first) {
   outp(DAC_WRITE_INDEX, static_cast<unsigned char>(first));
@@ -36,13 +27,15 @@ void x_get_pal_struc(unsigned char* palette, int count, int first) {
   x_get_pal_raw(palette + 2, count, first);
 }
 
+// The DAC takes colours while the beam is in retrace without showing a half-changed palette;
+// x_wait_vsync returns at the start of a retrace, not at the end of one already under way.
 void x_put_pal_raw(unsigned char* palette, int count, int first) {
-  WaitForRetraceStart();
+  x_wait_vsync();
   WriteDac(palette, count, first);
 }
 
 void x_put_pal_struc(unsigned char* palette) {
-  WaitForRetraceStart();
+  x_wait_vsync();
   WriteDac(palette + 2, palette[1], palette[0]);
 }
 

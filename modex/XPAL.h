@@ -26,6 +26,6 @@ void x_rot_pal_struc(unsigned char* palette, int direction);
 // Writes into dest a copy of source with every component lowered by 127 - (intensity mod 128),
 // stopping at 0. Returns 1 when some component of the copy is above 0, else 0.
 unsigned short x_cpcontrast_pal_struc(unsigned char* source, unsigned char* dest, unsigned char intensity);
-// Part of the interface; both do nothing.
+// FAITHFUL: part of the interface; both do nothing.
 void x_put_contrast_pal_struc(unsigned char* palette, unsigned char intensity);
 void x_transpose_pal_struc(unsigned char* palette, int amount);

@@ -60,7 +60,7 @@ unsigned int x_get_char_width(char c);
 // for lack of a glyph).
 unsigned int x_char_put(char c, xScreenCoord_t x, xScreenCoord_t y, xPageHandle_t pageOffset, xColor_t color);
 // Formats the text (at most 99 characters; the rest is cut off) and draws it from (x, y) to
-// the right. Control codes are drawn as their glyphs; the line never breaks.
+// the right. FAITHFUL: control codes are drawn as their glyphs; the line never breaks.
 void x_printf(xScreenCoord_t x, xScreenCoord_t y, xPageHandle_t pageOffset, xColor_t color, const char* format, ...)
     __attribute__((format(printf, 5, 6)));
 // As x_printf, filling a box of bgcolor from (x, y) to (x + width, y + CharHeight), both

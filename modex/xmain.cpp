@@ -128,7 +128,7 @@ void ResetModeState() {
 // Modes whose CRTC draws every pixel line as two scan lines (Maximum Scan Line 1): the line
 // compare counts scan lines there, so split-screen lines must be converted. Besides the four
 // 200- and 240-line modes of 320 and 360 pixels these are 376 x 282 and the two 256-pixel modes.
-constexpr unsigned char kModeShowsLinesTwice[14] = {1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 1, 1};
+constexpr unsigned char MODE_SHOWS_LINES_TWICE[14] = {1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 1, 1};
 
 // Busy-waits on Input Status 1, as the beam is polled on the card.
 void WaitWhileStatus(unsigned char mask) {
@@ -153,7 +153,7 @@ int32_t x_set_mode(int32_t mode, xScreenCoord_t logicalWidth) {
   const XSetup_t* setup = apSetupTable[mode];
   CurrXMode = mode;
   InGraphics = 1;
-  DoubleScanFlag = kModeShowsLinesTwice[mode];
+  DoubleScanFlag = MODE_SHOWS_LINES_TWICE[mode];
   // The BIOS's mode set below puts the line compare out of reach, so no split screen survives
   // it: the split-screen record starts afresh with the mode.
   SplitScrnActive = 0;
@@ -238,22 +238,34 @@ void x_text_mode() {
 
 // ---- Pages --------------------------------------------------------------------------------------
 
+namespace {
+
+// Lays out `pages` pages (2 or 3) of pageHeight lines each from Page0_Offs, at most as many
+// lines as fit into the logical screen; the page after the last is free video memory. The
+// first page is shown, the second drawn into; a third waits its turn.
+void SetUpPages(xScreenCoord_t pageHeight, int pages) {
+  VisiblePageIdx = 0;
+  if (pageHeight > ScrnLogicalHeight / pages) pageHeight = ScrnLogicalHeight / pages;
+  if (pageHeight < BottomClip) BottomClip = pageHeight;
+  const int64_t page_bytes = int64_t{pageHeight} * ScrnLogicalByteWidth;
+  VisiblePageOffs = Page0_Offs;
+  HiddenPageOffs = Page1_Offs = Wrap32(Page0_Offs + page_bytes);
+  if (pages == 3) WaitingPageOffs = Page2_Offs = Wrap32(Page0_Offs + 2 * page_bytes);
+  NonVisual_Offs = Wrap32(Page0_Offs + pages * page_bytes);
+  MaxScrollY = Wrap32(int64_t{pageHeight} - ScrnPhysicalHeight - SplitScrnVisibleHeight);
+  ErrorValue = 0;
+  ScrnLogicalHeight = pageHeight;
+}
+
+}  // namespace
+
 int32_t x_set_doublebuffer(xScreenCoord_t pageHeight) {
   if (DoubleBufferActive == 1) {
     ErrorValue = 1;
     return 1;
   }
-  VisiblePageIdx = 0;
-  if (pageHeight > ScrnLogicalHeight / 2) pageHeight = ScrnLogicalHeight / 2;
-  if (pageHeight < BottomClip) BottomClip = pageHeight;
-  const int64_t page_bytes = int64_t{pageHeight} * ScrnLogicalByteWidth;
-  VisiblePageOffs = Page0_Offs;
-  HiddenPageOffs = Page1_Offs = Wrap32(Page0_Offs + page_bytes);
-  NonVisual_Offs = Wrap32(Page0_Offs + 2 * page_bytes);
+  SetUpPages(pageHeight, 2);
   DoubleBufferActive = 1;
-  MaxScrollY = Wrap32(int64_t{pageHeight} - ScrnPhysicalHeight - SplitScrnVisibleHeight);
-  ErrorValue = 0;
-  ScrnLogicalHeight = pageHeight;
   return 0;
 }
 
@@ -262,18 +274,8 @@ void x_set_tripplebuffer(xScreenCoord_t pageHeight) {
     ErrorValue = 1;
     return;
   }
-  VisiblePageIdx = 0;
-  if (pageHeight > ScrnLogicalHeight / 3) pageHeight = ScrnLogicalHeight / 3;
-  if (pageHeight < BottomClip) BottomClip = pageHeight;
-  const int64_t page_bytes = int64_t{pageHeight} * ScrnLogicalByteWidth;
-  VisiblePageOffs = Page0_Offs;
-  HiddenPageOffs = Page1_Offs = Wrap32(Page0_Offs + page_bytes);
-  WaitingPageOffs = Page2_Offs = Wrap32(Page0_Offs + 2 * page_bytes);
-  NonVisual_Offs = Wrap32(Page0_Offs + 3 * page_bytes);
+  SetUpPages(pageHeight, 3);
   TrippleBufferActive = 1;
-  MaxScrollY = Wrap32(int64_t{pageHeight} - ScrnPhysicalHeight - SplitScrnVisibleHeight);
-  ErrorValue = 0;
-  ScrnLogicalHeight = pageHeight;
 }
 
 void x_page_flip(xScreenCoord_t x, xScreenCoord_t y) {
@@ -324,6 +326,7 @@ void x_set_start_addr(xScreenCoord_t x, xScreenCoord_t y) {
 // ---- Split screen -------------------------------------------------------------------------------
 
 void x_set_splitscreen(xScreenCoord_t line) {
+  // FAITHFUL: refused with double buffering, not with triple buffering.
   if (DoubleBufferActive == 1 || SplitScrnActive == 1) {
     ErrorValue = 1;
     return;
@@ -368,22 +371,23 @@ bool SplitScreenAdjustable() {
   return true;
 }
 
-}  // namespace
-
-void x_hide_splitscreen() {
-  if (!SplitScreenAdjustable()) return;
-  MaxScrollY = Wrap32(int64_t{ScrnLogicalHeight} - ScrnPhysicalHeight);
-  SplitScrnVisibleHeight = 0;
-  _ScanLineBoogie(ScrnPhysicalHeight);
+// The split from screen line `line` down (from ScrnPhysicalHeight: none shows), and the
+// scrolling room it leaves the pages above it.
+void SplitFrom(xScreenCoord_t line) {
+  MaxScrollY = Wrap32(int64_t{ScrnLogicalHeight} - line);
+  SplitScrnVisibleHeight = Wrap32(int64_t{ScrnPhysicalHeight} - line);
+  _ScanLineBoogie(line);
   ErrorValue = 0;
 }
 
+}  // namespace
+
+void x_hide_splitscreen() {
+  if (SplitScreenAdjustable()) SplitFrom(ScrnPhysicalHeight);
+}
+
 void x_show_splitscreen() {
-  if (!SplitScreenAdjustable()) return;
-  MaxScrollY = Wrap32(int64_t{ScrnLogicalHeight} - SplitScrnScanLine);
-  SplitScrnVisibleHeight = Wrap32(int64_t{ScrnPhysicalHeight} - SplitScrnScanLine);
-  _ScanLineBoogie(SplitScrnScanLine);
-  ErrorValue = 0;
+  if (SplitScreenAdjustable()) SplitFrom(SplitScrnScanLine);
 }
 
 void x_adjust_splitscreen(xScreenCoord_t line) {
@@ -393,10 +397,7 @@ void x_adjust_splitscreen(xScreenCoord_t line) {
     ErrorValue = 1;
     return;
   }
-  MaxScrollY = Wrap32(int64_t{ScrnLogicalHeight} - line);
-  SplitScrnVisibleHeight = Wrap32(int64_t{ScrnPhysicalHeight} - line);
-  _ScanLineBoogie(line);
-  ErrorValue = 0;
+  SplitFrom(line);
 }
 
 void _ScanLineBoogie(xScreenCoord_t line) {

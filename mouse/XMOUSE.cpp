@@ -29,6 +29,7 @@ constexpr int32_t DEFAULT_CURSOR_COLOR = 15;
 
 volatile int32_t MouseX, MouseY;
 volatile int32_t MouseButtonStatus;
+VolatileShortRef MouseButtonRef(MouseButtonStatus);
 int32_t MouseInstalled;
 int32_t MouseButtonCount;
 int32_t MouseHidden;
@@ -120,6 +121,10 @@ void x_define_mouse_cursor(const unsigned char* definition, int32_t color) {
 // Showing and a polled redraw save and draw with interrupts off: a movement taken halfway would
 // let the handler redraw from a background store that is only half saved, and leave a second
 // cursor behind. The movement is taken when interrupts come back on, and moves the cursor then.
+//
+// The cursor stops at the screen's last line, as the redraws do: with one page the background
+// store lies right below the screen, and a cursor line drawn there would be saved as background
+// and painted onto the screen when the cursor moves or hides.
 void x_show_mouse() {
   if (!MouseInstalled || !MouseHidden) return;
   while (InHandler) {
@@ -130,7 +135,7 @@ void x_show_mouse() {
   OldX = MouseX;
   OldY = MouseY;
   GetBg(OldScrnOffs, OldX, OldY);
-  x_put_cursor(OldX, OldY, 0, ScrnLogicalHeight, VisiblePageOffs);
+  x_put_cursor(OldX, OldY, 0, ScrnPhysicalHeight, VisiblePageOffs);
   _enable();
 }
 

@@ -8,12 +8,18 @@
 #include <cstdint>
 
 #include "modex/modex.h"
+#include "platform/dos.h"
 
-// Pointer position in screen pixels (0..ScrnPhysicalPixelWidth, 0..ScrnPhysicalHeight, both
-// ends included) and the driver's button bits (bit 0 left, bit 1 right). Written by the event
-// handler at interrupt time.
+// Pointer position in screen pixels and the driver's button bits (bit 0 left, bit 1 right).
+// Written by the event handler at interrupt time. FAITHFUL: the position runs from 0 to
+// ScrnPhysicalPixelWidth and ScrnPhysicalHeight, both ends included: one past the last column
+// and line.
 extern volatile int32_t MouseX, MouseY;
 extern volatile int32_t MouseButtonStatus;
+// The buttons as the handler last reported them (the low half of MouseButtonStatus; 1 is the
+// left button alone). Every read and write of it is an I/O point, at which a mouse event can
+// arrive, so a loop polling it sees the handler's changes.
+extern VolatileShortRef MouseButtonRef;
 
 extern int32_t MouseInstalled;    // nonzero once x_mouse_init found a driver
 extern int32_t MouseButtonCount;  // buttons the driver reported; nonzero once it was reset

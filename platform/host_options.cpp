@@ -1,6 +1,5 @@
 #include "platform/host_options.h"
 
-#include <charconv>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -12,25 +11,14 @@ namespace pc {
 
 namespace {
 
-std::optional<uint64_t> parse_number(std::string_view text, uint64_t max) {
-  if (text.empty() || text.size() > 19) return std::nullopt;
-  for (char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-  }
-  uint64_t value = 0;
-  auto result = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (result.ec != std::errc() || value > max) return std::nullopt;
-  return value;
-}
-
 // "1,5,10-20": single frames and inclusive ranges.
 bool parse_frame_list(std::string_view text, std::vector<std::pair<uint64_t, uint64_t>>& ranges) {
   while (true) {
     size_t comma = text.find(',');
     std::string_view item = text.substr(0, comma);
     size_t dash = item.find('-');
-    auto first = parse_number(item.substr(0, dash), SCRIPT_MAX_FRAME);
-    auto last = dash == std::string_view::npos ? first : parse_number(item.substr(dash + 1), SCRIPT_MAX_FRAME);
+    auto first = parse_decimal(item.substr(0, dash), SCRIPT_MAX_FRAME);
+    auto last = dash == std::string_view::npos ? first : parse_decimal(item.substr(dash + 1), SCRIPT_MAX_FRAME);
     if (!first || !last || *last < *first) return false;
     ranges.emplace_back(*first, *last);
     if (comma == std::string_view::npos) return true;
@@ -152,7 +140,7 @@ std::optional<HostOptions> parse_host_options(int argc, const char* const* argv,
         return std::nullopt;
       }
     } else if (name == "--frame-limit") {
-      auto limit = parse_number(value, SCRIPT_MAX_FRAME);
+      auto limit = parse_decimal(value, SCRIPT_MAX_FRAME);
       if (!limit) {
         error = "--frame-limit wants a frame number (0 to " + std::to_string(SCRIPT_MAX_FRAME) + "), not '" +
                 std::string(value) + "'";
@@ -160,7 +148,7 @@ std::optional<HostOptions> parse_host_options(int argc, const char* const* argv,
       }
       options.frame_limit = *limit;
     } else if (name == "--seed") {
-      auto seed = parse_number(value, SCRIPT_MAX_SEED);
+      auto seed = parse_decimal(value, SCRIPT_MAX_SEED);
       if (!seed) {
         error = "--seed wants seconds (0 to " + std::to_string(SCRIPT_MAX_SEED) + "), not '" + std::string(value) + "'";
         return std::nullopt;

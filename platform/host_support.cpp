@@ -12,7 +12,6 @@ namespace pc {
 namespace {
 
 std::optional<int64_t> calendar_start;
-constexpr Nanos NANOS_PER_SECOND = 1'000'000'000;
 
 }  // namespace
 

@@ -7,7 +7,7 @@
 #include <deque>
 #include <optional>
 
-#include "platform/vga.h"
+#include "platform/model_time.h"
 
 namespace pc {
 

@@ -6,10 +6,11 @@ namespace pc {
 
 namespace {
 
-// How far model time may run ahead of the wall clock before a real-time host sleeps: polls
-// step from beam edge to beam edge without sleeping, and once this much has piled up the host
-// sleeps until the wall clock has caught up with all of it. Sleeping in one piece, rather than
-// a little at every edge, keeps a program that waits on the beam at a few wake-ups a frame.
+// How far model time may run ahead of a real-time host's clock before the machine waits on it:
+// polls step from beam edge to beam edge without waiting, and once this much has piled up the
+// host's wait() lets its clock catch up with all of it. For the real-time host, whose clock is
+// the wall clock, that is one sleep for several edges, which keeps a program that waits on the
+// beam at a few wake-ups a frame.
 constexpr Nanos REAL_TIME_SLACK = 4'000'000;
 
 Machine* current_machine = nullptr;
@@ -23,7 +24,7 @@ MachineScope::MachineScope(Machine& m) : previous_(current_machine) { current_ma
 MachineScope::~MachineScope() { current_machine = previous_; }
 
 Machine::Machine(Host* host) : host_(host), real_time_(host && host->real_time()), bios_(*this) {
-  bios_.set_mode(0x03);  // the power-on text mode
+  bios_.set_mode(MODE_TEXT_80X25);  // the power-on text mode
   timing_changed();
 }
 
@@ -73,7 +74,7 @@ void Machine::advance_to(Nanos when) {
       host_->wait(when);
       wall = host_->elapsed();
     }
-    // Input may have cut the sleep short; time then stands no further ahead than the slack.
+    // A wait that returned early leaves time no further ahead of the host's clock than the slack.
     now_ = std::max(now_, std::min(when, wall + REAL_TIME_SLACK));
   } else {
     now_ = std::max(now_, when);
@@ -156,38 +157,27 @@ uint8_t Machine::in(uint16_t port) {
   return value;
 }
 
-// Whether a write to `data_port` (with the index registers as they stand) can move the beam.
-bool Machine::affects_timing(uint16_t data_port) const {
-  switch (data_port) {
-    case port::MISC_OUTPUT_WRITE: return true;
-    case port::SEQUENCER_DATA: return vga_.sequencer_index == reg::SEQ_CLOCKING_MODE;
-    case port::CRTC_DATA:
-      return vga_.crtc_index <= reg::CRTC_V_DISPLAY_END && vga_.crtc_index != reg::CRTC_START_HIGH &&
-             vga_.crtc_index != reg::CRTC_START_LOW;
-    default: return false;
-  }
-}
-
+// The adapter knows which registers its timing comes from: after a write, it tells whether the
+// beam has to be found again.
 void Machine::out(uint16_t port, uint8_t value) {
   io_point();
   vga_.write_port(port, value);
-  if (affects_timing(port)) timing_changed();
+  if (vga_.timing_stale()) timing_changed();
 }
 
 void Machine::out_word(uint16_t port, uint16_t value) {
   io_point();
-  uint16_t data_port = static_cast<uint16_t>(port + 1);
   vga_.write_port(port, static_cast<uint8_t>(value));
-  vga_.write_port(data_port, static_cast<uint8_t>(value >> 8));
-  if (affects_timing(data_port)) timing_changed();
+  vga_.write_port(static_cast<uint16_t>(port + 1), static_cast<uint8_t>(value >> 8));
+  if (vga_.timing_stale()) timing_changed();
 }
 
 int Machine::interrupt(int number, REGS& in, REGS& out) {
   io_point();
   REGS regs = in;
   switch (number) {
-    case 0x10: bios_.call(regs); break;
-    case 0x33: mouse_.call(regs); break;
+    case VIDEO_INTERRUPT: bios_.call(regs); break;
+    case MOUSE_INTERRUPT: mouse_.call(regs); break;
     default: break;
   }
   out = regs;

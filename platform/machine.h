@@ -1,10 +1,11 @@
 // The model of the PC: one flow of control, the program's code being the CPU. The machine
 // owns the devices, keeps model time, and takes hardware interrupts at I/O points.
 //
-// Model time moves only forward. With a real-time host it follows the wall clock; otherwise it
-// jumps. Either way, a poll whose answer cannot change before a known time (the beam reaching
-// the next edge, input arriving) moves time to that moment instead of spinning, so a program
-// that busy-waits as DOS programs did costs no CPU while it waits.
+// Model time (model_time.h) moves only forward. With a real-time host it keeps up with the
+// host's clock (Host::elapsed); otherwise it jumps. Either way, a poll whose answer cannot
+// change before a known time (the beam reaching the next edge, input arriving) moves time to
+// that moment instead of spinning, so a program that busy-waits as DOS programs did costs no
+// CPU while it waits.
 #pragma once
 
 #include <cstdint>
@@ -105,7 +106,6 @@ class Machine {
   // moment - about a second of bus cycles on the real machine - the beam runs on to the next
   // retrace, so such a loop still reaches its frame limit.
   static constexpr uint64_t IO_POINTS_BEFORE_TIME_MOVES = 1'000'000;
-  bool affects_timing(uint16_t data_port) const;
 
   Host* host_;
   bool real_time_;  // the host's real_time(), which is fixed for its lifetime

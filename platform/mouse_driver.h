@@ -7,11 +7,13 @@
 #include <optional>
 
 #include "platform/dos.h"
-#include "platform/vga.h"
+#include "platform/model_time.h"
 
 namespace pc {
 
 class Machine;
+
+constexpr int MOUSE_INTERRUPT = 0x33;
 
 // Event mask bits, as the driver reports them to the handler.
 namespace mouse_event {

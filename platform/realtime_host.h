@@ -1,6 +1,8 @@
-// A host that ties model time to the wall clock and shows nothing. It sleeps when the program
-// waits on the beam, so a program that busy-waits as DOS programs did costs little CPU. A
-// window host can build on it; on its own it runs windowless programs in real time.
+// A host that ties model time to the wall clock and shows nothing: its clock is the wall clock,
+// and it sleeps when the program waits on the beam, so a program that busy-waits as DOS
+// programs did costs little CPU. It runs windowless programs in real time (the measurement of a
+// waiting program's CPU, tests of real-time waits); the window host paces model time its own
+// way (window_host.h).
 #pragma once
 
 #include <chrono>

@@ -45,18 +45,6 @@ std::vector<std::string_view> words_of(std::string_view line) {
   return words;
 }
 
-// A decimal number of digits only, no sign, not above `max`.
-std::optional<uint64_t> number(std::string_view word, uint64_t max) {
-  if (word.empty() || word.size() > 19) return std::nullopt;
-  for (char c : word) {
-    if (c < '0' || c > '9') return std::nullopt;
-  }
-  uint64_t value = 0;
-  auto result = std::from_chars(word.data(), word.data() + word.size(), value);
-  if (result.ec != std::errc() || value > max) return std::nullopt;
-  return value;
-}
-
 std::string quoted(std::string_view word) { return "'" + std::string(word) + "'"; }
 
 int hex_value(char c) {
@@ -137,12 +125,21 @@ class Parser {
  private:
   bool parse_line(std::string_view line, Script& script) {
     std::vector<std::string_view> words = words_of(line);
-    if (words.empty() || words[0][0] == '#') return true;
+    // A word that begins with '#' starts a comment that runs to the end of the line, whole-line
+    // or after an instruction; the one exception is the key name of "at FRAME key #".
+    for (size_t i = 0; i < words.size(); ++i) {
+      bool key_name = i == 3 && words[0] == "at" && words[2] == "key";
+      if (words[i][0] == '#' && !key_name) {
+        words.resize(i);
+        break;
+      }
+    }
+    if (words.empty()) return true;
     if (words[0] == "seed") {
       if (script.seed) return fail("a second seed");
       if (!script.events.empty() || !script.checks.empty()) return fail("the seed must come before the first event");
       if (words.size() != 2) return fail("expected: seed SECONDS");
-      auto seed = number(words[1], SCRIPT_MAX_SEED);
+      auto seed = parse_decimal(words[1], SCRIPT_MAX_SEED);
       if (!seed) return fail(quoted(words[1]) + " is not a seed (0 to " + std::to_string(SCRIPT_MAX_SEED) + ")");
       script.seed = static_cast<int64_t>(*seed);
       return true;
@@ -158,7 +155,7 @@ class Parser {
     }
     if (words[0] != "at") return fail("unknown word " + quoted(words[0]) + " (expected at, seed, arg or #)");
     if (words.size() < 3) return fail("expected: at FRAME ACTION");
-    auto frame = number(words[1], SCRIPT_MAX_FRAME);
+    auto frame = parse_decimal(words[1], SCRIPT_MAX_FRAME);
     if (!frame)
       return fail(quoted(words[1]) + " is not a frame number (0 to " + std::to_string(SCRIPT_MAX_FRAME) + ")");
     if (*frame < last_frame_) {
@@ -172,8 +169,8 @@ class Parser {
     size_t arguments = words.size() - 3;
     if (action == "move") {
       if (arguments != 2) return fail("expected: at FRAME move X Y");
-      auto x = number(words[3], SCRIPT_MAX_COORDINATE);
-      auto y = number(words[4], SCRIPT_MAX_COORDINATE);
+      auto x = parse_decimal(words[3], SCRIPT_MAX_COORDINATE);
+      auto y = parse_decimal(words[4], SCRIPT_MAX_COORDINATE);
       if (!x || !y) {
         return fail(quoted(x ? words[4] : words[3]) + " is not a screen position (0 to " +
                     std::to_string(SCRIPT_MAX_COORDINATE) + ")");
@@ -226,6 +223,17 @@ class Parser {
 };
 
 }  // namespace
+
+std::optional<uint64_t> parse_decimal(std::string_view text, uint64_t max) {
+  if (text.empty() || text.size() > 19) return std::nullopt;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+  }
+  uint64_t value = 0;
+  auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (result.ec != std::errc() || value > max) return std::nullopt;
+  return value;
+}
 
 std::optional<Script> parse_script(std::string_view text, std::string_view name, std::string& error) {
   return Parser(name, error).parse(text);

@@ -1,7 +1,8 @@
 // Input scripts: what a person does with the mouse and the keyboard, frame by frame, as text.
 // A headless run reads one (--script=FILE); a window run can write one (--record=FILE).
 //
-//   # a comment
+//   # a comment: from a word that begins with '#' to the end of the line, on a line of its
+//   # own or after an instruction (but "key #" is the key '#')
 //   seed 1700000000        the calendar start, for srand(time(NULL)) (optional, before any event)
 //   arg /bC                one of the program's own arguments, in order (optional, before any
 //                          event; a byte outside '!'..'~', '%' and '#' written as %XX)
@@ -63,6 +64,10 @@ constexpr uint64_t SCRIPT_MAX_FRAME = 1'000'000'000;
 constexpr int SCRIPT_MAX_COORDINATE = 4096;
 constexpr int64_t SCRIPT_MAX_SEED = int64_t(1) << 40;
 constexpr size_t SCRIPT_MAX_LINE = 200;
+
+// A decimal number of digits only (no sign, no spaces), not above `max`; the numbers of scripts
+// and of the host options.
+std::optional<uint64_t> parse_decimal(std::string_view text, uint64_t max);
 
 // Parses a whole script. On a fault, returns nothing and sets `error` to one line naming the
 // source and the line: "NAME:LINE: what is wrong".

@@ -8,7 +8,6 @@ namespace pc {
 
 namespace {
 
-constexpr int64_t NANOS_PER_SECOND = 1'000'000'000;
 constexpr int64_t DOT_CLOCK_25MHZ = 25'175'000;
 constexpr int64_t DOT_CLOCK_28MHZ = 28'322'000;
 
@@ -71,13 +70,13 @@ uint8_t VgaAdapter::read_port(uint16_t p, Nanos now) {
   switch (p) {
     case port::ATTRIBUTE: return attribute_index;
     case port::ATTRIBUTE_READ: {
-      unsigned index = attribute_index & 0x1Fu;
+      unsigned index = attribute_index & reg::ATTR_INDEX;
       return index < ATTRIBUTE_REGISTERS ? attribute[index] : 0xFF;
     }
     case port::SEQUENCER_INDEX: return sequencer_index;
     case port::SEQUENCER_DATA: return sequencer_index < sequencer.size() ? sequencer[sequencer_index] : 0xFF;
     case port::DAC_PEL_MASK: return dac_pel_mask;
-    case port::DAC_READ_INDEX: return dac_last_was_read ? 0x03 : 0x00;
+    case port::DAC_READ_INDEX: return dac_last_was_read ? reg::DAC_STATE_READ : 0x00;
     case port::DAC_WRITE_INDEX: return dac_write_index;
     case port::DAC_DATA: return read_dac_data();
     case port::MISC_OUTPUT_READ: return misc_output;
@@ -124,12 +123,13 @@ void VgaAdapter::write_port(uint16_t p, uint8_t value) {
 
 void VgaAdapter::write_crtc(uint8_t index, uint8_t value) {
   if (index >= CRTC_REGISTERS) return;
-  // With CRTC 0x11 bit 7 set, registers 0x00-0x07 are write-protected, except the line
-  // compare bit 8 in the overflow register (bit 4 of 0x07), which stays writable.
-  bool locked = crtc[reg::CRTC_V_RETRACE_END] & 0x80;
+  // Under the protect bit, registers 0x00-0x07 are write-protected, except the line compare's
+  // bit 8 in the overflow register, which stays writable.
+  bool locked = crtc[reg::CRTC_V_RETRACE_END] & reg::CRTC_PROTECT;
   if (locked && index <= reg::CRTC_OVERFLOW) {
     if (index == reg::CRTC_OVERFLOW) {
-      crtc[index] = static_cast<uint8_t>((crtc[index] & ~0x10) | (value & 0x10));
+      constexpr uint8_t bit8 = reg::CRTC_OVERFLOW_LINE_COMPARE_8;
+      crtc[index] = static_cast<uint8_t>((crtc[index] & ~bit8) | (value & bit8));
     }
     return;
   }
@@ -138,9 +138,9 @@ void VgaAdapter::write_crtc(uint8_t index, uint8_t value) {
 
 void VgaAdapter::write_attribute(uint8_t value) {
   if (!attribute_expects_data) {
-    attribute_index = value & 0x3F;
+    attribute_index = value & reg::ATTR_INDEX_BITS;
   } else {
-    uint8_t index = attribute_index & 0x1F;
+    uint8_t index = attribute_index & reg::ATTR_INDEX;
     if (index < ATTRIBUTE_REGISTERS) attribute[index] = value;
   }
   attribute_expects_data = !attribute_expects_data;
@@ -149,7 +149,7 @@ void VgaAdapter::write_attribute(uint8_t value) {
 // The DAC takes three writes per colour (red, green, blue) and stores the colour after the
 // third, then moves its write index on; reads run the same cycle over the read index.
 void VgaAdapter::write_dac_data(uint8_t value) {
-  dac_write_pending[dac_write_phase] = value & 0x3F;
+  dac_write_pending[dac_write_phase] = value & reg::DAC_COMPONENT;
   if (++dac_write_phase == 3) {
     dac[dac_write_index] = Rgb6{dac_write_pending[0], dac_write_pending[1], dac_write_pending[2]};
     dac_write_index = static_cast<uint8_t>(dac_write_index + 1);
@@ -176,7 +176,7 @@ uint8_t VgaAdapter::read_dac_data() {
 uint8_t VgaAdapter::read_memory(uint16_t offset) {
   uint16_t plane_offset = chain4() ? static_cast<uint16_t>(offset & ~3u) : offset;
   for (int p = 0; p < 4; ++p) latches[p] = planes[p][plane_offset];
-  if (graphics[reg::GC_MODE] & 0x08) {
+  if (graphics[reg::GC_MODE] & reg::GC_MODE_READ_MODE_1) {
     // Read mode 1: a bit is set where every plane not masked by Color Don't Care matches Color
     // Compare.
     uint8_t result = 0xFF;
@@ -193,7 +193,7 @@ uint8_t VgaAdapter::read_memory(uint16_t offset) {
 
 // The byte that plane `plane` receives from a CPU write of `value`, in the current write mode.
 uint8_t VgaAdapter::latch_result(int plane, uint8_t value) const {
-  uint8_t mode = graphics[reg::GC_MODE] & 3;
+  uint8_t mode = graphics[reg::GC_MODE] & reg::GC_MODE_WRITE_MODE;
   uint8_t bit_mask = graphics[reg::GC_BIT_MASK];
   uint8_t latch = latches[plane];
   uint8_t set_reset = (graphics[reg::GC_SET_RESET] >> plane & 1) ? 0xFF : 0x00;
@@ -202,17 +202,17 @@ uint8_t VgaAdapter::latch_result(int plane, uint8_t value) const {
     case 1: return latch;
     case 2: data = (value >> plane & 1) ? 0xFF : 0x00; break;
     case 3: {
-      bit_mask &= rotate_right(value, graphics[reg::GC_DATA_ROTATE] & 7);
+      bit_mask &= rotate_right(value, graphics[reg::GC_DATA_ROTATE] & reg::GC_ROTATE_COUNT);
       data = set_reset;
       break;
     }
     default: {
-      data = rotate_right(value, graphics[reg::GC_DATA_ROTATE] & 7);
+      data = rotate_right(value, graphics[reg::GC_DATA_ROTATE] & reg::GC_ROTATE_COUNT);
       if (graphics[reg::GC_ENABLE_SET_RESET] >> plane & 1) data = set_reset;
       break;
     }
   }
-  switch (graphics[reg::GC_DATA_ROTATE] >> 3 & 3) {
+  switch (graphics[reg::GC_DATA_ROTATE] >> reg::GC_ROTATE_FUNCTION_SHIFT & reg::GC_ROTATE_FUNCTION) {
     case 1: data &= latch; break;
     case 2: data |= latch; break;
     case 3: data ^= latch; break;
@@ -236,8 +236,11 @@ void VgaAdapter::write_memory(uint16_t offset, uint8_t value) {
 // True when a write stores the CPU byte unchanged into the enabled planes: the case the row
 // operations can do with block moves.
 bool VgaAdapter::simple_write_path() const {
-  return !chain4() && (graphics[reg::GC_MODE] & 3) == 0 && graphics[reg::GC_BIT_MASK] == 0xFF &&
-         (graphics[reg::GC_DATA_ROTATE] & 0x1F) == 0 && (graphics[reg::GC_ENABLE_SET_RESET] & 0x0F) == 0;
+  constexpr uint8_t rotate_and_function = reg::GC_ROTATE_COUNT | reg::GC_ROTATE_FUNCTION
+                                                                     << reg::GC_ROTATE_FUNCTION_SHIFT;
+  return !chain4() && (graphics[reg::GC_MODE] & reg::GC_MODE_WRITE_MODE) == 0 && graphics[reg::GC_BIT_MASK] == 0xFF &&
+         (graphics[reg::GC_DATA_ROTATE] & rotate_and_function) == 0 &&
+         (graphics[reg::GC_ENABLE_SET_RESET] & reg::PLANE_BITS) == 0;
 }
 
 void VgaAdapter::write_memory_row(uint16_t offset, const uint8_t* source, size_t count) {
@@ -277,7 +280,7 @@ void VgaAdapter::fill_memory_row(uint16_t offset, uint8_t value, size_t count) {
 }
 
 void VgaAdapter::read_memory_row(uint16_t offset, uint8_t* destination, size_t count) {
-  bool plain = !chain4() && !(graphics[reg::GC_MODE] & 0x08);
+  bool plain = !chain4() && !(graphics[reg::GC_MODE] & reg::GC_MODE_READ_MODE_1);
   if (plain && count > 0 && offset + count <= PLANE_SIZE) {
     std::memcpy(destination, &planes[graphics[reg::GC_READ_MAP_SELECT] & 3][offset], count);
     uint16_t last = static_cast<uint16_t>(offset + count - 1);
@@ -290,11 +293,11 @@ void VgaAdapter::read_memory_row(uint16_t offset, uint8_t* destination, size_t c
 void VgaAdapter::copy_memory_row(uint16_t destination, uint16_t source, size_t count) {
   // The latch copy (Bit Mask 0, write mode 0 or 1) moves all enabled planes at once; done with
   // block moves when the ranges do not overlap in a way the ascending byte loop would see.
-  bool latch_copy = !chain4() && ((graphics[reg::GC_MODE] & 3) == 1 ||
-                                  ((graphics[reg::GC_MODE] & 3) == 0 && graphics[reg::GC_BIT_MASK] == 0));
+  const uint8_t write_mode = graphics[reg::GC_MODE] & reg::GC_MODE_WRITE_MODE;
+  bool latch_copy = !chain4() && (write_mode == 1 || (write_mode == 0 && graphics[reg::GC_BIT_MASK] == 0));
   bool in_window = source + count <= PLANE_SIZE && destination + count <= PLANE_SIZE;
   bool safe_overlap = destination <= source || destination >= source + count;
-  if (latch_copy && count > 0 && in_window && safe_overlap && !(graphics[reg::GC_MODE] & 0x08)) {
+  if (latch_copy && count > 0 && in_window && safe_overlap && !(graphics[reg::GC_MODE] & reg::GC_MODE_READ_MODE_1)) {
     uint8_t map_mask = sequencer[reg::SEQ_MAP_MASK];
     for (int p = 0; p < 4; ++p) {
       if (map_mask >> p & 1) std::memmove(&planes[p][destination], &planes[p][source], count);
@@ -313,8 +316,9 @@ void VgaAdapter::copy_memory_row(uint16_t destination, uint16_t source, size_t c
 
 void VgaAdapter::refresh_timing(const TimingSource& source) const {
   Timing t{};
-  t.dot_clock_hz = (misc_output >> 2 & 3) == 1 ? DOT_CLOCK_28MHZ : DOT_CLOCK_25MHZ;
-  t.dots_per_char = (sequencer[reg::SEQ_CLOCKING_MODE] & 0x01) ? 8 : 9;
+  t.dot_clock_hz =
+      (misc_output >> reg::MISC_CLOCK_SELECT_SHIFT & reg::MISC_CLOCK_SELECT) == 1 ? DOT_CLOCK_28MHZ : DOT_CLOCK_25MHZ;
+  t.dots_per_char = (sequencer[reg::SEQ_CLOCKING_MODE] & reg::SEQ_CLOCKING_8_DOTS) ? 8 : 9;
   t.h_total_chars = crtc[reg::CRTC_H_TOTAL] + 5;
   t.h_display_chars = crtc[reg::CRTC_H_DISPLAY_END] + 1;
   uint8_t overflow = crtc[reg::CRTC_OVERFLOW];
@@ -325,9 +329,9 @@ void VgaAdapter::refresh_timing(const TimingSource& source) const {
   t.v_display_lines = ten_bits(crtc[reg::CRTC_V_DISPLAY_END], 1, 6) + 1;
   t.v_retrace_start = ten_bits(crtc[reg::CRTC_V_RETRACE_START], 2, 7);
   // The retrace ends at the first line after its start whose low four bits match.
-  int end_low = crtc[reg::CRTC_V_RETRACE_END] & 0x0F;
+  int end_low = crtc[reg::CRTC_V_RETRACE_END] & reg::CRTC_RETRACE_END_LINE;
   t.v_retrace_end = t.v_retrace_start + 1;
-  while ((t.v_retrace_end & 0x0F) != end_low) ++t.v_retrace_end;
+  while ((t.v_retrace_end & reg::CRTC_RETRACE_END_LINE) != end_low) ++t.v_retrace_end;
   t.h_display_chars = std::min(t.h_display_chars, t.h_total_chars);
   timing_ = t;
   timing_source_ = source;
@@ -344,7 +348,7 @@ uint8_t status_on_line(const VgaAdapter::Timing& t, int line, bool in_display_pa
   bool in_retrace = (line >= t.v_retrace_start && line < t.v_retrace_end) ||
                     (t.v_retrace_start < t.v_total_lines && line + t.v_total_lines < t.v_retrace_end);
   bool display_off = line >= t.v_display_lines || !in_display_part;
-  return static_cast<uint8_t>((display_off ? 0x01 : 0) | (in_retrace ? 0x08 : 0));
+  return static_cast<uint8_t>((display_off ? reg::STATUS_DISPLAY_OFF : 0) | (in_retrace ? reg::STATUS_V_RETRACE : 0));
 }
 
 }  // namespace
@@ -424,6 +428,6 @@ Nanos VgaAdapter::next_frame_top(Nanos now) const {
 
 void VgaAdapter::on_retrace_start() { latched_start_address = start_address(); }
 
-bool VgaAdapter::in_graphics_mode() const { return attribute[reg::ATTR_MODE_CONTROL] & 0x01; }
+bool VgaAdapter::in_graphics_mode() const { return attribute[reg::ATTR_MODE_CONTROL] & reg::ATTR_MODE_GRAPHICS; }
 
 }  // namespace pc

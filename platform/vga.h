@@ -9,10 +9,9 @@
 #include <cstring>
 #include <vector>
 
-namespace pc {
+#include "platform/model_time.h"
 
-// Model time in nanoseconds since the machine started.
-using Nanos = int64_t;
+namespace pc {
 
 // Ports of the adapter (colour addressing: the CRTC and Input Status 1 at 0x3Dx).
 namespace port {
@@ -33,17 +32,83 @@ constexpr uint16_t CRTC_DATA = 0x3D5;
 constexpr uint16_t INPUT_STATUS_1 = 0x3DA;
 }  // namespace port
 
-// Register indexes the model itself gives meaning to.
+// Register indexes the model itself gives meaning to, each followed by the bits it reads there.
 namespace reg {
-constexpr uint8_t SEQ_RESET = 0x00, SEQ_CLOCKING_MODE = 0x01, SEQ_MAP_MASK = 0x02, SEQ_MEMORY_MODE = 0x04;
-constexpr uint8_t GC_SET_RESET = 0x00, GC_ENABLE_SET_RESET = 0x01, GC_COLOR_COMPARE = 0x02, GC_DATA_ROTATE = 0x03,
-                  GC_READ_MAP_SELECT = 0x04, GC_MODE = 0x05, GC_MISC = 0x06, GC_COLOR_DONT_CARE = 0x07,
-                  GC_BIT_MASK = 0x08;
-constexpr uint8_t CRTC_H_TOTAL = 0x00, CRTC_H_DISPLAY_END = 0x01, CRTC_V_TOTAL = 0x06, CRTC_OVERFLOW = 0x07,
-                  CRTC_MAX_SCAN_LINE = 0x09, CRTC_START_HIGH = 0x0C, CRTC_START_LOW = 0x0D, CRTC_V_RETRACE_START = 0x10,
-                  CRTC_V_RETRACE_END = 0x11, CRTC_V_DISPLAY_END = 0x12, CRTC_OFFSET = 0x13, CRTC_UNDERLINE = 0x14,
-                  CRTC_MODE_CONTROL = 0x17, CRTC_LINE_COMPARE = 0x18;
-constexpr uint8_t ATTR_MODE_CONTROL = 0x10, ATTR_PEL_PANNING = 0x13;
+// Miscellaneous Output: bits 2-3 select the dot clock (0: 25.175 MHz, 1: 28.322 MHz).
+constexpr int MISC_CLOCK_SELECT_SHIFT = 2;
+constexpr uint8_t MISC_CLOCK_SELECT = 0x03;  // after the shift
+
+constexpr uint8_t SEQ_RESET = 0x00;
+constexpr uint8_t SEQ_RESET_RUNNING = 0x03;  // both resets released
+constexpr uint8_t SEQ_CLOCKING_MODE = 0x01;
+constexpr uint8_t SEQ_CLOCKING_8_DOTS = 0x01;  // characters 8 dots wide, else 9
+constexpr uint8_t SEQ_CLOCKING_SCREEN_OFF = 0x20;
+constexpr uint8_t SEQ_MAP_MASK = 0x02;
+constexpr uint8_t SEQ_MEMORY_MODE = 0x04;
+constexpr uint8_t SEQ_MEMORY_CHAIN4 = 0x08;
+
+constexpr uint8_t GC_SET_RESET = 0x00, GC_ENABLE_SET_RESET = 0x01, GC_COLOR_COMPARE = 0x02;
+constexpr uint8_t GC_DATA_ROTATE = 0x03;
+constexpr uint8_t GC_ROTATE_COUNT = 0x07;  // bits 0-2; bits 3-4 the logical operation
+constexpr int GC_ROTATE_FUNCTION_SHIFT = 3;
+constexpr uint8_t GC_ROTATE_FUNCTION = 0x03;  // after the shift: 0 none, 1 and, 2 or, 3 xor
+constexpr uint8_t GC_READ_MAP_SELECT = 0x04;
+constexpr uint8_t GC_MODE = 0x05;
+constexpr uint8_t GC_MODE_WRITE_MODE = 0x03;   // bits 0-1: write mode 0-3
+constexpr uint8_t GC_MODE_READ_MODE_1 = 0x08;  // colour compare reads
+constexpr uint8_t GC_MISC = 0x06, GC_COLOR_DONT_CARE = 0x07, GC_BIT_MASK = 0x08;
+constexpr uint8_t PLANE_BITS = 0x0F;  // one bit a plane, in Map Mask, Set/Reset and the like
+
+constexpr uint8_t CRTC_H_TOTAL = 0x00, CRTC_H_DISPLAY_END = 0x01, CRTC_V_TOTAL = 0x06;
+constexpr uint8_t CRTC_OVERFLOW = 0x07;
+constexpr uint8_t CRTC_OVERFLOW_LINE_COMPARE_8 = 0x10;  // bit 8 of the line compare
+constexpr uint8_t CRTC_PRESET_ROW_SCAN = 0x08;
+constexpr uint8_t CRTC_PRESET_ROW = 0x1F;  // bits 0-4: first scan line; bits 5-6: byte panning
+constexpr int CRTC_BYTE_PAN_SHIFT = 5;
+constexpr uint8_t CRTC_BYTE_PAN = 0x03;  // after the shift
+constexpr uint8_t CRTC_MAX_SCAN_LINE = 0x09;
+constexpr uint8_t CRTC_MAX_SCAN_LINES = 0x1F;           // bits 0-4: scan lines a row, less one
+constexpr uint8_t CRTC_MAX_SCAN_LINE_COMPARE_9 = 0x40;  // bit 9 of the line compare
+constexpr uint8_t CRTC_MAX_SCAN_DOUBLE = 0x80;          // every line scanned twice
+constexpr uint8_t CRTC_START_HIGH = 0x0C, CRTC_START_LOW = 0x0D;
+constexpr uint8_t CRTC_V_RETRACE_START = 0x10;
+constexpr uint8_t CRTC_V_RETRACE_END = 0x11;
+constexpr uint8_t CRTC_RETRACE_END_LINE = 0x0F;  // the low four bits of the line the retrace ends on
+constexpr uint8_t CRTC_PROTECT = 0x80;           // registers 0x00-0x07 read-only
+constexpr uint8_t CRTC_V_DISPLAY_END = 0x12, CRTC_OFFSET = 0x13;
+constexpr uint8_t CRTC_UNDERLINE = 0x14;
+constexpr uint8_t CRTC_UNDERLINE_COUNT_BY_4 = 0x20;
+constexpr uint8_t CRTC_UNDERLINE_DOUBLEWORD = 0x40;
+constexpr uint8_t CRTC_MODE_CONTROL = 0x17;
+constexpr uint8_t CRTC_MODE_COUNT_BY_2 = 0x08;
+constexpr uint8_t CRTC_MODE_ADDRESS_WRAP = 0x20;  // word mode takes MA15, not MA13
+constexpr uint8_t CRTC_MODE_BYTE = 0x40;          // clear: word mode
+constexpr uint8_t CRTC_LINE_COMPARE = 0x18;
+
+// The Attribute Controller's index port keeps six bits: the register in bits 0-4, and bit 5,
+// which gives the palette back to the display.
+constexpr uint8_t ATTR_INDEX_BITS = 0x3F;
+constexpr uint8_t ATTR_INDEX = 0x1F;
+constexpr uint8_t ATTR_PALETTE_SOURCE = 0x20;
+constexpr uint8_t ATTR_PALETTE_ENTRY = 0x3F;  // registers 0x00-0x0F: the index sent on to the DAC
+constexpr uint8_t ATTR_MODE_CONTROL = 0x10;
+constexpr uint8_t ATTR_MODE_GRAPHICS = 0x01;
+constexpr uint8_t ATTR_MODE_SPLIT_UNPANNED = 0x20;  // the split area ignores pel panning
+constexpr uint8_t ATTR_MODE_8BIT_COLOUR = 0x40;     // two dots a pixel
+constexpr uint8_t ATTR_MODE_P54_SELECT = 0x80;      // palette bits 5-4 from Colour Select
+constexpr uint8_t ATTR_OVERSCAN = 0x11, ATTR_PLANE_ENABLE = 0x12, ATTR_PEL_PANNING = 0x13;
+constexpr uint8_t ATTR_COLOUR_SELECT = 0x14;
+constexpr uint8_t ATTR_COLOUR_SELECT_54 = 0x03;  // bits 5-4 of the index, with P54 select
+constexpr uint8_t ATTR_COLOUR_SELECT_76 = 0x0C;  // bits 7-6 of the index
+
+// Input Status 1.
+constexpr uint8_t STATUS_DISPLAY_OFF = 0x01;  // outside the active display
+constexpr uint8_t STATUS_V_RETRACE = 0x08;
+
+// The DAC keeps six bits a component. Reading the read-index port tells which index was
+// written last: DAC_STATE_READ after the read index, 0 after the write index.
+constexpr uint8_t DAC_COMPONENT = 0x3F;
+constexpr uint8_t DAC_STATE_READ = 0x03;
 }  // namespace reg
 
 constexpr size_t PLANE_SIZE = 0x10000;
@@ -75,7 +140,9 @@ struct IndexedFrame {
 };
 
 // 8-bit RGB from a 6-bit DAC component: v * 255 / 63, rounded.
-constexpr uint8_t expand_dac_component(uint8_t v) { return static_cast<uint8_t>(((v & 0x3F) * 255 + 31) / 63); }
+constexpr uint8_t expand_dac_component(uint8_t v) {
+  return static_cast<uint8_t>(((v & reg::DAC_COMPONENT) * 255 + 31) / 63);
+}
 
 class VgaAdapter {
  public:
@@ -115,11 +182,12 @@ class VgaAdapter {
   // call: polls of the status ask for it all the time.
   const Timing& timing() const {
     TimingSource source = timing_source();
-    if (!timing_known_ || source.crtc_00_07 != timing_source_.crtc_00_07 || source.others != timing_source_.others) {
-      refresh_timing(source);
-    }
+    if (timing_differs(source)) refresh_timing(source);
     return timing_;
   }
+  // Whether the registers the timing comes from differ from those it was last derived from:
+  // asked after a port write, whether that write moved the beam.
+  bool timing_stale() const { return timing_differs(timing_source()); }
   // Input Status 1 as a read at `now` finds it: bit 0 outside the active display, bit 3 in
   // vertical retrace.
   uint8_t input_status(Nanos now) const {
@@ -179,7 +247,7 @@ class VgaAdapter {
   void write_attribute(uint8_t value);
   void write_dac_data(uint8_t value);
   uint8_t read_dac_data();
-  bool chain4() const { return sequencer[reg::SEQ_MEMORY_MODE] & 0x08; }
+  bool chain4() const { return sequencer[reg::SEQ_MEMORY_MODE] & reg::SEQ_MEMORY_CHAIN4; }
   // The registers the timing comes from, packed so that a change shows in two compares: CRTC
   // 0x00-0x07 as they lie in memory (0x02-0x05, not used, come along), then 0x10-0x12,
   // Miscellaneous Output and Clocking Mode.
@@ -194,6 +262,9 @@ class VgaAdapter {
                     uint64_t(crtc[reg::CRTC_V_DISPLAY_END]) << 16 | uint64_t(misc_output) << 24 |
                     uint64_t(sequencer[reg::SEQ_CLOCKING_MODE]) << 32;
     return source;
+  }
+  bool timing_differs(const TimingSource& source) const {
+    return !timing_known_ || source.crtc_00_07 != timing_source_.crtc_00_07 || source.others != timing_source_.others;
   }
   void refresh_timing(const TimingSource& source) const;
   uint8_t latch_result(int plane, uint8_t value) const;

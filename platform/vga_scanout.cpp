@@ -12,25 +12,9 @@
 
 namespace pc {
 
-namespace {
+using namespace reg;
 
-// Register bits the scan-out reads.
-constexpr uint8_t SEQ_RESET_RUNNING = 0x03;         // Sequencer 0x00: both resets released
-constexpr uint8_t SEQ_SCREEN_OFF = 0x20;            // Sequencer 0x01 bit 5
-constexpr uint8_t ATTR_PALETTE_SOURCE = 0x20;       // attribute index bit 5: display on
-constexpr uint8_t ATTR_MODE_GRAPHICS = 0x01;        // Mode Control bit 0
-constexpr uint8_t ATTR_MODE_SPLIT_UNPANNED = 0x20;  // Mode Control bit 5
-constexpr uint8_t ATTR_MODE_8BIT_COLOUR = 0x40;     // Mode Control bit 6: two dots a pixel
-constexpr uint8_t ATTR_MODE_P54_SELECT = 0x80;      // Mode Control bit 7
-constexpr uint8_t ATTR_OVERSCAN = 0x11;
-constexpr uint8_t ATTR_PLANE_ENABLE = 0x12;
-constexpr uint8_t ATTR_COLOUR_SELECT = 0x14;
-constexpr uint8_t CRTC_PRESET_ROW_SCAN = 0x08;
-constexpr uint8_t CRTC_DOUBLEWORD = 0x40;    // 0x14 bit 6
-constexpr uint8_t CRTC_COUNT_BY_4 = 0x20;    // 0x14 bit 5
-constexpr uint8_t CRTC_BYTE_MODE = 0x40;     // 0x17 bit 6 (clear: word mode)
-constexpr uint8_t CRTC_ADDRESS_WRAP = 0x20;  // 0x17 bit 5: word mode takes MA15, not MA13
-constexpr uint8_t CRTC_COUNT_BY_2 = 0x08;    // 0x17 bit 3
+namespace {
 
 // How the CRTC's memory address counter becomes a plane offset. Word and doubleword modes
 // shift the counter up and rotate its high bits into the freed low ones.
@@ -50,16 +34,16 @@ struct AddressMap {
 
 AddressMap address_map(const std::array<uint8_t, CRTC_REGISTERS>& crtc) {
   AddressMap map{};
-  if (crtc[reg::CRTC_UNDERLINE] & CRTC_DOUBLEWORD) {
+  if (crtc[CRTC_UNDERLINE] & CRTC_UNDERLINE_DOUBLEWORD) {
     map.mode = AddressMap::Mode::Doubleword;
-  } else if (crtc[reg::CRTC_MODE_CONTROL] & CRTC_BYTE_MODE) {
+  } else if (crtc[CRTC_MODE_CONTROL] & CRTC_MODE_BYTE) {
     map.mode = AddressMap::Mode::Byte;
   } else {
     map.mode = AddressMap::Mode::Word;
   }
-  map.word_wrap_bit = (crtc[reg::CRTC_MODE_CONTROL] & CRTC_ADDRESS_WRAP) ? 15 : 13;
-  map.clocks_per_address = (crtc[reg::CRTC_UNDERLINE] & CRTC_COUNT_BY_4)      ? 4
-                           : (crtc[reg::CRTC_MODE_CONTROL] & CRTC_COUNT_BY_2) ? 2
+  map.word_wrap_bit = (crtc[CRTC_MODE_CONTROL] & CRTC_MODE_ADDRESS_WRAP) ? 15 : 13;
+  map.clocks_per_address = (crtc[CRTC_UNDERLINE] & CRTC_UNDERLINE_COUNT_BY_4) ? 4
+                           : (crtc[CRTC_MODE_CONTROL] & CRTC_MODE_COUNT_BY_2) ? 2
                                                                               : 1;
   return map;
 }
@@ -80,7 +64,7 @@ IndexedFrame VgaAdapter::scan_out() const {
 
 void VgaAdapter::scan_out(IndexedFrame& frame) const {
   const Timing t = timing();
-  const uint8_t mode_control = attribute[reg::ATTR_MODE_CONTROL];
+  const uint8_t mode_control = attribute[ATTR_MODE_CONTROL];
   const bool graphics = mode_control & ATTR_MODE_GRAPHICS;
   const bool eight_bit = mode_control & ATTR_MODE_8BIT_COLOUR;
   const int chars = t.h_display_chars;
@@ -89,13 +73,14 @@ void VgaAdapter::scan_out(IndexedFrame& frame) const {
   // into the palette keeps the frame's indexes as the Attribute Controller sent them.
   for (int i = 0; i < 256; ++i) frame.palette[i] = dac[i & dac_pel_mask];
 
-  if (!graphics || (sequencer[reg::SEQ_RESET] & SEQ_RESET_RUNNING) != SEQ_RESET_RUNNING ||
-      (sequencer[reg::SEQ_CLOCKING_MODE] & SEQ_SCREEN_OFF)) {
+  if (!graphics || (sequencer[SEQ_RESET] & SEQ_RESET_RUNNING) != SEQ_RESET_RUNNING ||
+      (sequencer[SEQ_CLOCKING_MODE] & SEQ_CLOCKING_SCREEN_OFF)) {
     // Nothing reaches the monitor but black.
     int width = graphics ? chars * (eight_bit ? 4 : 8) : chars * t.dots_per_char;
     int height = t.v_display_lines;
     if (graphics) {
-      int lines_per_row = ((crtc[reg::CRTC_MAX_SCAN_LINE] & 0x1F) + 1) * (crtc[reg::CRTC_MAX_SCAN_LINE] & 0x80 ? 2 : 1);
+      int lines_per_row = ((crtc[CRTC_MAX_SCAN_LINE] & CRTC_MAX_SCAN_LINES) + 1) *
+                          (crtc[CRTC_MAX_SCAN_LINE] & CRTC_MAX_SCAN_DOUBLE ? 2 : 1);
       height = std::max(1, height / lines_per_row);
     }
     fill_frame(frame, width, height, 0);
@@ -103,8 +88,8 @@ void VgaAdapter::scan_out(IndexedFrame& frame) const {
     return;
   }
 
-  const int max_scan = crtc[reg::CRTC_MAX_SCAN_LINE] & 0x1F;
-  const bool double_scan = crtc[reg::CRTC_MAX_SCAN_LINE] & 0x80;
+  const int max_scan = crtc[CRTC_MAX_SCAN_LINE] & CRTC_MAX_SCAN_LINES;
+  const bool double_scan = crtc[CRTC_MAX_SCAN_LINE] & CRTC_MAX_SCAN_DOUBLE;
   const int lines_per_row = (max_scan + 1) * (double_scan ? 2 : 1);
   const int pixels_per_char = eight_bit ? 4 : 8;
   const int width = chars * pixels_per_char;
@@ -121,10 +106,10 @@ void VgaAdapter::scan_out(IndexedFrame& frame) const {
   frame.pixels.resize(size_t(width) * size_t(height));
 
   const AddressMap map = address_map(crtc);
-  const uint32_t pitch = 2u * crtc[reg::CRTC_OFFSET];
-  const int line_compare = crtc[reg::CRTC_LINE_COMPARE] | (crtc[reg::CRTC_OVERFLOW] >> 4 & 1) << 8 |
-                           (crtc[reg::CRTC_MAX_SCAN_LINE] >> 6 & 1) << 9;
-  const uint8_t pan_register = attribute[reg::ATTR_PEL_PANNING];
+  const uint32_t pitch = 2u * crtc[CRTC_OFFSET];
+  const int line_compare = crtc[CRTC_LINE_COMPARE] | (crtc[CRTC_OVERFLOW] & CRTC_OVERFLOW_LINE_COMPARE_8 ? 1 << 8 : 0) |
+                           (crtc[CRTC_MAX_SCAN_LINE] & CRTC_MAX_SCAN_LINE_COMPARE_9 ? 1 << 9 : 0);
+  const uint8_t pan_register = attribute[ATTR_PEL_PANNING];
   int pan = eight_bit ? (pan_register >> 1 & 3) : (pan_register & 7);
 
   // One scan line's pixels, from enough characters to cover the panned width.
@@ -179,19 +164,22 @@ void VgaAdapter::scan_out(IndexedFrame& frame) const {
       for (int i = 0; i < 8; ++i) {
         int bit = 7 - i;
         int colour = (b0 >> bit & 1) | (b1 >> bit & 1) << 1 | (b2 >> bit & 1) << 2 | (b3 >> bit & 1) << 3;
-        colour &= attribute[ATTR_PLANE_ENABLE] & 0x0F;
-        uint8_t index = attribute[colour] & 0x3F;
+        colour &= attribute[ATTR_PLANE_ENABLE] & PLANE_BITS;
+        uint8_t index = attribute[colour] & ATTR_PALETTE_ENTRY;
         uint8_t select = attribute[ATTR_COLOUR_SELECT];
-        if (mode_control & ATTR_MODE_P54_SELECT) index = static_cast<uint8_t>((index & 0x0F) | (select & 0x03) << 4);
-        line[c * 8 + i] = static_cast<uint8_t>(index | (select & 0x0C) << 4);
+        if (mode_control & ATTR_MODE_P54_SELECT) {
+          index = static_cast<uint8_t>((index & 0x0F) | (select & ATTR_COLOUR_SELECT_54) << 4);
+        }
+        line[c * 8 + i] = static_cast<uint8_t>(index | (select & ATTR_COLOUR_SELECT_76) << 4);
       }
     }
   };
 
   // The counters as the CRTC keeps them: the address the current row of characters starts
   // at, the scan line within that row, and (with double scan) which of its two passes this is.
-  uint32_t row_start = (latched_start_address + (crtc[CRTC_PRESET_ROW_SCAN] >> 5 & 3)) & 0xFFFFu;
-  int row_scan = crtc[CRTC_PRESET_ROW_SCAN] & 0x1F;
+  uint32_t row_start =
+      (latched_start_address + (crtc[CRTC_PRESET_ROW_SCAN] >> CRTC_BYTE_PAN_SHIFT & CRTC_BYTE_PAN)) & 0xFFFFu;
+  int row_scan = crtc[CRTC_PRESET_ROW_SCAN] & CRTC_PRESET_ROW;
   bool second_pass = false;
   int out_row = 0;
   for (int s = 0; s < t.v_display_lines && out_row < height; ++s) {
@@ -215,7 +203,7 @@ void VgaAdapter::scan_out(IndexedFrame& frame) const {
       row_scan = 0;
       row_start = (row_start + pitch) & 0xFFFFu;
     } else {
-      row_scan = (row_scan + 1) & 0x1F;
+      row_scan = (row_scan + 1) & CRTC_MAX_SCAN_LINES;
     }
   }
 }

@@ -98,16 +98,16 @@ constexpr Palette TEXT_COLOURS = ega_text_palette();
 }  // namespace
 
 void VideoBios::call(REGS& regs) {
-  if (regs.h.ah == 0x00) set_mode(regs.h.al);
+  if (regs.h.ah == VIDEO_SET_MODE) set_mode(regs.h.al);
 }
 
 void VideoBios::set_mode(uint8_t requested) {
-  const uint8_t mode = requested & 0x7F;
-  const bool keep_memory = requested & 0x80;
+  const uint8_t mode = requested & MODE_NUMBER;
+  const bool keep_memory = requested & MODE_KEEP_MEMORY;
   const ModeRegisters* table = nullptr;
   switch (mode) {
-    case 0x13: table = &MODE_13H; break;
-    case 0x03: table = &MODE_03H; break;
+    case MODE_320X200_256: table = &MODE_13H; break;
+    case MODE_TEXT_80X25: table = &MODE_03H; break;
     default: return;  // other modes are not offered
   }
   VgaAdapter& vga = machine_.vga();
@@ -118,12 +118,12 @@ void VideoBios::set_mode(uint8_t requested) {
   vga.attribute = table->attribute;
   // The BIOS leaves the Attribute Controller expecting an index, with the display on.
   vga.attribute_expects_data = false;
-  vga.attribute_index = 0x20;
+  vga.attribute_index = reg::ATTR_PALETTE_SOURCE;
   vga.latches = {};
   vga.latched_start_address = 0;
 
   if (!keep_memory) {
-    if (mode == 0x13) {
+    if (mode == MODE_320X200_256) {
       for (auto& plane : vga.planes) plane.fill(0);
     } else {
       // Blank text: spaces (plane 0) in light grey on black (plane 1). The character set that
@@ -135,7 +135,7 @@ void VideoBios::set_mode(uint8_t requested) {
     }
   }
 
-  vga.dac = mode == 0x13 ? DEFAULT_256_COLOURS : TEXT_COLOURS;
+  vga.dac = mode == MODE_320X200_256 ? DEFAULT_256_COLOURS : TEXT_COLOURS;
   vga.dac_pel_mask = 0xFF;
   vga.dac_read_index = 0;
   vga.dac_write_index = 0;
@@ -144,7 +144,7 @@ void VideoBios::set_mode(uint8_t requested) {
   vga.dac_last_was_read = false;
 
   mode_ = mode;
-  machine_.video_mode_changed(mode_ == 0x13);
+  machine_.video_mode_changed(mode_ == MODE_320X200_256);
 }
 
 const Palette& VideoBios::default_palette() { return DEFAULT_256_COLOURS; }

@@ -25,6 +25,10 @@
 #include "platform/window_manager.h"
 #include "platform/xdg_paths.h"
 
+// Last: it brings the X headers, whose macros (None, Bool, Status, ...) would clash with names
+// of the headers above.
+#include <SDL_syswm.h>
+
 namespace pc {
 
 namespace {
@@ -636,6 +640,14 @@ class WindowHost : public Host {
     SDL_RenderPresent(renderer_);
   }
 
+  // Whether a window manager looks after the window. A Wayland compositor always does.
+  bool window_manager_present() {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window_, &info) || info.subsystem != SDL_SYSWM_X11) return true;
+    return x11_window_manager_present(info.info.x11.display);
+  }
+
   // Full screen and back. A window manager is asked for it; without one, nobody would give the
   // window the screen's size (SDL would draw for a screen the window does not cover), so the
   // window itself moves to the screen's corner and takes its size, and goes back afterwards.
@@ -646,7 +658,7 @@ class WindowHost : public Host {
       SDL_GetWindowPosition(window_, &windowed_x_, &windowed_y_);
     }
     fullscreen_ = !fullscreen_;
-    if (fullscreen_) self_fullscreen_ = !window_manager_present(window_);
+    if (fullscreen_) self_fullscreen_ = !window_manager_present();
     if (!self_fullscreen_) {
       SDL_SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
       if (!fullscreen_) SDL_SetWindowSize(window_, windowed_w_, windowed_h_);
@@ -918,8 +930,7 @@ std::unique_ptr<SessionRecorder> session_recorder(const HostStart& start, std::s
 }  // namespace
 
 std::unique_ptr<Host> make_window_host(const HostStart& start, std::string& error) {
-  FrameWriter frames(start.options);
-  if (!frames.prepare(error)) return nullptr;
+  // The frames folder is ready: run_dos_program prepares it for every host.
   std::unique_ptr<SessionRecorder> recorder;
   if (!start.resume) {
     bool fatal = false;

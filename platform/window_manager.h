@@ -1,13 +1,11 @@
-// Whether a window manager looks after a window (kept apart from the window host, whose names
-// the X headers' macros would clash with).
+// Whether a window manager looks after the windows of an X display (kept apart from the window
+// host, whose names the X headers' macros would clash with).
 #pragma once
-
-#include <SDL.h>
 
 namespace pc {
 
-// True when the desktop has a window manager that follows its rules (it names itself on the
-// root window), or when the window is not on X at all (a Wayland compositor always manages).
-bool window_manager_present(SDL_Window* window);
+// True when the X display (an Xlib Display*) has a window manager that follows the desktop's
+// rules: one names itself on the root window.
+bool x11_window_manager_present(void* display);
 
 }  // namespace pc

@@ -1,6 +1,6 @@
 // The computer player: a depth-limited search over material scores.
 //
-// The window rules are this player's own and decide its moves, so they are kept exactly:
+// FAITHFUL: the window rules are this player's own and decide its moves, so they are kept exactly:
 // each value found replaces the bound outright (not the better of the two), at the root each
 // successor's value becomes the lower bound of the next one, and a node returns the best (or
 // worst) of the values it saw, kept apart from the window.

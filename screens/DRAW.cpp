@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "game/game.h"
 #include "modex/XPAL.h"
 #include "modex/XPBITMAP.h"
 #include "modex/XRECT.h"
@@ -13,6 +12,7 @@
 #include "modex/xmain.h"
 #include "mouse/XMOUSE.h"
 #include "rules/rules.h"
+#include "screens/LAYOUT.h"
 #include "screens/PCX.h"
 #include "screens/WAD.h"
 
@@ -26,10 +26,9 @@ unsigned char* mousepointer;
 
 int checkx, checky, checkz, checkup, checkdirx, checkdiry;
 
-// Sizes of the sprite images: a 40 x 40 or 20 x 20 bitmap with its two header bytes.
-static const int BIG_SIDE = 40, SMALL_SIDE = 20;
-static const int BIG_IMAGE = 2 + BIG_SIDE * BIG_SIDE;        // 1602
-static const int SMALL_IMAGE = 2 + SMALL_SIDE * SMALL_SIDE;  // 402
+// Sizes of the sprite images: the bitmap with its two header bytes.
+static const int BIG_IMAGE = 2 + SPRITE_SIDE * SPRITE_SIDE;                // 1602
+static const int SMALL_IMAGE = 2 + SMALL_SPRITE_SIDE * SMALL_SPRITE_SIDE;  // 402
 static const int PALETTE_BYTES = 768;
 
 // Staging buffer for one linear sprite image before it is converted to planar form.
@@ -50,6 +49,9 @@ static const PaletteMember palettemembers[] = {
 
 // A sprite member: its image side, how many images are read (0: the count stored in the file),
 // how many the screens draw from it, and the source line its short reads report.
+// FAITHFUL: a short read reports "fread error in DRAW on line N", N being the system's own line
+// number for that member's read. Where a fixed count is given, the count stored in the file is
+// read and ignored. checks.dat is loaded although nothing draws it.
 struct SpriteMember {
   const char* name;
   unsigned char** buffer;
@@ -61,13 +63,13 @@ struct SpriteMember {
 
 // clang-format off
 static const SpriteMember spritemembers[] = {
-    {"titlpict.dat", &titleback, BIG_SIDE, 0, 48, 77},
-    {"titlstuf.dat", &titlestuff, BIG_SIDE, 0, 9, 88},
-    {"checker4.dat", &checkerpeices, BIG_SIDE, 8, 8, 99},
-    {"check3d.dat", &checkerpeices3d, BIG_SIDE, 4, 4, 110},
-    {"checks.dat", &realdeal, SMALL_SIDE, 4, 4, 121},
-    {"mouse.dat", &mousepic, SMALL_SIDE, 0, 3, 132},
-    {"box.dat", &mousebox, BIG_SIDE, 0, 1, 144},
+    {"titlpict.dat", &titleback,       SPRITE_SIDE,       0, 48, 77},
+    {"titlstuf.dat", &titlestuff,      SPRITE_SIDE,       0, 9,  88},
+    {"checker4.dat", &checkerpeices,   SPRITE_SIDE,       8, 8,  99},
+    {"check3d.dat",  &checkerpeices3d, SPRITE_SIDE,       4, 4,  110},
+    {"checks.dat",   &realdeal,        SMALL_SPRITE_SIDE, 4, 4,  121},
+    {"mouse.dat",    &mousepic,        SMALL_SPRITE_SIDE, 0, 3,  132},
+    {"box.dat",      &mousebox,        SPRITE_SIDE,       0, 1,  144},
 };
 // clang-format on
 
@@ -84,6 +86,8 @@ static int graphicsstarted;
   exit(255);
 }
 
+// FAITHFUL: a missing member is reported with the one letter "t" and no line end, an
+// allocation that fails with "Like".
 static FILE* openmember(const char* name) {
   FILE* stream = wopen(ARCHIVE, name);
   if (stream == NULL) startupfailure("t");
@@ -155,7 +159,7 @@ void setupgraphics() {
 
   x_set_mode(1, 320);
   graphicsstarted = 1;
-  x_set_doublebuffer(280);
+  x_set_doublebuffer(PAGE_HEIGHT);
   x_put_pal_raw(pal, 256, 0);
   x_text_init();
   x_mouse_init();
@@ -191,8 +195,6 @@ void error(const char* input, int inputline, const char* errortype) {
 
 // Title-screen pictures in the titlestuff set.
 static const int PICTURE_FLAT = 0, PICTURE_PERSON = 2, PICTURE_INCREASE = 7, PICTURE_DECREASE = 8;
-static const int CHOICE_X = 140, DECREASE_X = 98, INCREASE_X = 182, BUTTON_SIZE = 40;
-static const int ROW_Y[3] = {116, 158, 200};  // red, board style, black
 
 static unsigned char* titleimage(int k) { return titlestuff + k * BIG_IMAGE; }
 
@@ -206,20 +208,21 @@ static void stepchoice(int& choice, int step, int last) {
 int title(int& side1player, int& side2player, int& boardstyle) {
   x_put_pal_raw(titlepal, 256, 0);
   for (;;) {
-    for (int i = 0; i < 6; i++) {
-      for (int j = 0; j < 8; j++) {
-        x_put_pbm(5 + 40 * j, 5 + 40 * i, HiddenPageOffs, titleback + (8 * i + j) * BIG_IMAGE);
+    for (int i = 0; i < TITLE_TILES_DOWN; i++) {
+      for (int j = 0; j < TITLE_TILES_ACROSS; j++) {
+        x_put_pbm(SCREEN_LEFT + SPRITE_SIDE * j, SCREEN_TOP + SPRITE_SIDE * i, HiddenPageOffs,
+                  titleback + (TITLE_TILES_ACROSS * i + j) * BIG_IMAGE);
       }
     }
-    x_put_masked_pbm(CHOICE_X, ROW_Y[0], HiddenPageOffs, titleimage(side1player + PICTURE_PERSON));
+    x_put_masked_pbm(CHOICE_X, CHOICE_ROW_Y[0], HiddenPageOffs, titleimage(side1player + PICTURE_PERSON));
     for (int row = 0; row < 3; row++) {
-      x_put_masked_pbm(DECREASE_X, ROW_Y[row], HiddenPageOffs, titleimage(PICTURE_DECREASE));
-      x_put_masked_pbm(INCREASE_X, ROW_Y[row], HiddenPageOffs, titleimage(PICTURE_INCREASE));
+      x_put_masked_pbm(DECREASE_X, CHOICE_ROW_Y[row], HiddenPageOffs, titleimage(PICTURE_DECREASE));
+      x_put_masked_pbm(INCREASE_X, CHOICE_ROW_Y[row], HiddenPageOffs, titleimage(PICTURE_INCREASE));
     }
-    x_put_masked_pbm(CHOICE_X, ROW_Y[1], HiddenPageOffs, titleimage(boardstyle + PICTURE_FLAT));
-    x_put_masked_pbm(CHOICE_X, ROW_Y[2], HiddenPageOffs, titleimage(side2player + PICTURE_PERSON));
+    x_put_masked_pbm(CHOICE_X, CHOICE_ROW_Y[1], HiddenPageOffs, titleimage(boardstyle + PICTURE_FLAT));
+    x_put_masked_pbm(CHOICE_X, CHOICE_ROW_Y[2], HiddenPageOffs, titleimage(side2player + PICTURE_PERSON));
     drawmouse(0);
-    x_page_flip(5, 5);
+    x_page_flip(SCREEN_LEFT, SCREEN_TOP);
 
     if (MouseButtonRef == 0 && !kbhit()) continue;
     int key = 0;
@@ -234,15 +237,18 @@ int title(int& side1player, int& side2player, int& boardstyle) {
       return key == 27 ? 1 : 0;
     }
     int y = MouseY;
-    if (y >= ROW_Y[0] && y <= ROW_Y[0] + BUTTON_SIZE) {
+    if (y >= CHOICE_ROW_Y[0] && y <= CHOICE_ROW_Y[0] + BUTTON_SIZE) {
       stepchoice(side1player, step, 4);
-    } else if (y >= ROW_Y[1] && y <= ROW_Y[1] + BUTTON_SIZE) {
+    } else if (y >= CHOICE_ROW_Y[1] && y <= CHOICE_ROW_Y[1] + BUTTON_SIZE) {
       stepchoice(boardstyle, step, 1);
-    } else if (y >= ROW_Y[2] && y <= ROW_Y[2] + BUTTON_SIZE) {
+    } else if (y >= CHOICE_ROW_Y[2] && y <= CHOICE_ROW_Y[2] + BUTTON_SIZE) {
       stepchoice(side2player, step, 4);
     } else {
-      continue;  // between the bands: ignored for as long as the button stays down
+      continue;  // FAITHFUL: between the bands, ignored for as long as the button stays down
     }
+    // FAITHFUL: the clear lasts until the handler's next event, movement included, so a button
+    // held down on a step button while the mouse moves steps the choice again. The click that
+    // starts the game is not cleared.
     MouseButtonRef = 0;
   }
 }
@@ -275,11 +281,11 @@ static void drawpieces(const Board& board, unsigned char* set, Place place) {
 // One ground step of the result figure, bouncing off the edges of its field.
 static void moveonground(int& position, int& direction) {
   position += direction;
-  if (position > 170) {
-    position = 170;
+  if (position > FIGURE_GROUND_MAX) {
+    position = FIGURE_GROUND_MAX;
     direction = -direction;
-  } else if (position < 5) {
-    position = 5;
+  } else if (position < FIGURE_GROUND_MIN) {
+    position = FIGURE_GROUND_MIN;
     direction = -direction;
   }
 }
@@ -293,7 +299,7 @@ static void animateresult() {
   moveonground(checky, checkdiry);
   if (checkup == 1) {
     checkz++;
-    if (checkz == 10) checkup = 0;
+    if (checkz == FIGURE_MAX_HOP) checkup = 0;
   } else if (checkup == 0) {
     checkz--;
     if (checkz <= 0) checkup = 1;
@@ -301,59 +307,62 @@ static void animateresult() {
 }
 
 void Board::Draw(int boardstyle, int thewinner) {
+  // FAITHFUL: 326 pixels wide at a logical width of 320; columns 320-325 of a line are columns
+  // 0-5 of the next, so columns 0-5 of line 246 are cleared too.
   x_rect_fill(0, 5, 325, 245, HiddenPageOffs, 0);
   if (boardstyle == 0) {
     x_put_pal_raw(pal, 256, 0);
-    x_put_pbm(45, 5, HiddenPageOffs, background);
+    x_put_pbm(FLAT_BOARD_X, FLAT_BOARD_Y, HiddenPageOffs, background);
     drawpieces(*this, checkerpeices, [](int i, int j, int& x, int& y) {
-      x = 47 + 58 * j + 29 * ((i + 1) % 2);
-      y = 5 + 29 * i;
+      x = flatsquarex(flatcolumn(i, j)) + FLAT_PIECE_DX;
+      y = flatsquarey(i) + FLAT_PIECE_DY;
     });
     drawmouse(1);
     if (thewinner == -1 || thewinner == 1 || thewinner == 0) {
       animateresult();
       int figure = thewinner == -1 ? IMAGE_RED_WON : thewinner == 1 ? IMAGE_BLACK_WON : IMAGE_NO_WINNER;
-      x_put_masked_pbm(checkx + 40, checky, HiddenPageOffs, sprite(checkerpeices, IMAGE_SHADOW));
-      x_put_masked_pbm(checkx + 40, checky - checkz, HiddenPageOffs, sprite(checkerpeices, figure));
+      x_put_masked_pbm(checkx + FIGURE_DX, checky, HiddenPageOffs, sprite(checkerpeices, IMAGE_SHADOW));
+      x_put_masked_pbm(checkx + FIGURE_DX, checky - checkz, HiddenPageOffs, sprite(checkerpeices, figure));
     }
   } else {
     x_put_pal_raw(pal3d, 256, 0);
-    x_put_pbm(5, 5, HiddenPageOffs, background3d);
+    x_put_pbm(BOARD3D_X, BOARD3D_Y, HiddenPageOffs, background3d);
     drawpieces(*this, checkerpeices3d, [](int i, int j, int& x, int& y) {
-      x = 124 + 18 * ((i + 1) % 2) + (2 * i + 36) * (j - 2);
-      y = 67 + 14 * i;
+      x = piece3dx(i, j);
+      y = piece3dy(i);
     });
   }
-  x_page_flip(5, 5);
+  x_page_flip(SCREEN_LEFT, SCREEN_TOP);
 }
 
 void drawmouse(int ingame) {
   int x = MouseX, y = MouseY;
-  if (x < 5) x = 5;
-  if (y < 5) y = 5;
-  if (x > 310) x = 310;
-  if (y > 232) y = 232;
+  if (x < POINTER_LEFT) x = POINTER_LEFT;
+  if (y < POINTER_TOP) y = POINTER_TOP;
+  if (x > POINTER_RIGHT) x = POINTER_RIGHT;
+  if (y > POINTER_BOTTOM) y = POINTER_BOTTOM;
   x_put_masked_pbm(x, y, HiddenPageOffs, mousepointer);
   if (ingame > 0) {
+    // FAITHFUL: the square comes from the pointer's position before it was kept within bounds.
     int s = GetSquare(MouseX, MouseY);
     if (s != -1) {
       int row = s / 4;
-      x_put_masked_pbm(58 * (s % 4) + (row % 2 ? 51 : 80), 29 * row + 10, HiddenPageOffs, mousebox);
+      x_put_masked_pbm(flatsquarex(flatcolumn(row, s % 4)) + HIGHLIGHT_DX, flatsquarey(row) + HIGHLIGHT_DY,
+                       HiddenPageOffs, mousebox);
     }
   }
 }
 
-// The flat board's squares are 29 pixels; its first playable square of an even row starts at
-// x 74, of an odd row at x 45. The divisions truncate toward zero, so the strip left of a row's
-// first playable square answers with that square too.
+// FAITHFUL: the divisions truncate toward zero, so the strip up to a square's width left of a
+// row's first playable square answers with that square too.
 int GetSquare(int x, int y) {
-  if (y < 5) return -1;
-  int row = (y - 5) / 29;
-  if (row > 7) return -1;  // below the board: the pointer reaches y 240, the board ends at 236
-  int left = row % 2 == 0 ? 74 : 45;
+  if (y < FLAT_BOARD_Y) return -1;
+  int row = (y - FLAT_BOARD_Y) / SQUARE_SIZE;
+  if (row >= BOARD_ROWS) return -1;  // below the board: the pointer reaches y 240, the board ends at 236
+  int left = flatsquarex(flatcolumn(row, 0));
   if (x < left - 40) return -1;
-  if ((x - left) / 29 % 2 != 0) return -1;
-  int col = (x - left) / 58;
+  if ((x - left) / SQUARE_SIZE % 2 != 0) return -1;
+  int col = (x - left) / (2 * SQUARE_SIZE);
   if (col > 3) return -1;
   return 4 * row + col;
 }

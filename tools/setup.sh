@@ -8,18 +8,33 @@ packages=(g++ cmake ninja-build pkg-config libsdl2-dev libpng-dev)
 packaging=(dpkg-dev file lintian desktop-file-utils groff-base)
 case "${1:-}" in
   --package) packages+=("${packaging[@]}") ;;
-  --test) packages+=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
-                     xvfb xdotool imagemagick netpbm x11-utils libxfixes-dev openbox "${packaging[@]}") ;;
+  --test) packages+=(libgtest-dev libgmock-dev libbenchmark-dev clang xvfb xdotool imagemagick netpbm
+                     x11-utils libxfixes-dev openbox "${packaging[@]}") ;;
 esac
 
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if (( ${#missing[@]} )); then
+sudo_cmd=()
+[[ $(id -u) -ne 0 ]] && sudo_cmd=(sudo)
+updated=0
+
+# Installs those of the given packages that are not installed yet.
+install_missing() {
+  local missing=() p
+  for p in "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  (( ${#missing[@]} )) || return 0
   echo "Installing: ${missing[*]}"
-  sudo_cmd=()
-  [[ $(id -u) -ne 0 ]] && sudo_cmd=(sudo)
-  "${sudo_cmd[@]}" apt-get update -q
+  if (( !updated )); then
+    "${sudo_cmd[@]}" apt-get update -q
+    updated=1
+  fi
   DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+}
+
+install_missing "${packages[@]}"
+
+# The fuzz targets link clang's runtime libraries, packaged under clang's major version.
+if [[ "${1:-}" == "--test" ]]; then
+  clang_major=$(clang -dumpversion | cut -d. -f1)
+  install_missing "libclang-rt-${clang_major}-dev"
 fi

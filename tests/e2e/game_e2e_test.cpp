@@ -94,7 +94,7 @@ void ExpectFrame(const GameRun& run, int n, const pc::IndexedFrame& want, const 
     ADD_FAILURE() << what << ": the run wrote no frame " << n << " (last " << run.last_frame() << ")";
     return;
   }
-  std::string difference = Difference(run.frame(n), want);
+  std::string difference = DescribeDifference(run.frame(n), want);
   EXPECT_EQ(difference, "") << what << ", frame " << n << " of " << run.dir();
 }
 
@@ -229,7 +229,7 @@ size_t ExpectResultDisplay(const std::vector<Shown>& shown, BoardView view, int 
       plain.figure.reset();
       ADD_FAILURE() << what << ": frame " << shown[k].frame << " is not the next step of the result figure " << figure
                     << " (step " << k << "); against the board without a figure: "
-                    << Difference(shown[k].picture, BoardFrame(TheAssets(), plain));
+                    << DescribeDifference(shown[k].picture, BoardFrame(TheAssets(), plain));
       return k;
     }
     states = std::move(next);
@@ -376,10 +376,10 @@ TEST(GameTitle, AnythingButTheButtonsStartsTheGame) {
     board.mouse = c.at;
     std::vector<Shown> shown = DistinctPictures(run, kStartFrame, kStartFrame + 10);
     ASSERT_GE(shown.size(), 3u);
-    EXPECT_EQ(Difference(shown[1].picture, Repainted(TitleFrame(TheAssets(), title), TheAssets().pal)), "")
+    EXPECT_EQ(DescribeDifference(shown[1].picture, Repainted(TitleFrame(TheAssets(), title), TheAssets().pal)), "")
         << "the first picture after the title: the title page in the board's palette, frame " << shown[1].frame;
     EXPECT_LE(shown[1].frame, kStartFrame + 2);
-    EXPECT_EQ(Difference(shown[2].picture, BoardFrame(TheAssets(), board)), "")
+    EXPECT_EQ(DescribeDifference(shown[2].picture, BoardFrame(TheAssets(), board)), "")
         << "the picture after the palette change, frame " << shown[2].frame;
     EXPECT_EQ(shown[2].frame, shown[1].frame + 1) << "the title in the board's palette stayed more than a frame";
     EXPECT_EQ(shown.size(), 3u) << "the board changed before the person did anything, frame " << shown.back().frame;
@@ -423,7 +423,8 @@ TEST(GameTitle, ExtendedKeyStartsAGameThatEndsAtOnce) {
     else if (s.picture == Repainted(BoardFrame(TheAssets(), board), TheAssets().titlepal))
       got.push_back("opening in the title palette" + stayed);
     else
-      got.push_back("frame " + std::to_string(s.frame) + ": " + Difference(s.picture, BoardFrame(TheAssets(), board)));
+      got.push_back("frame " + std::to_string(s.frame) + ": " +
+                    DescribeDifference(s.picture, BoardFrame(TheAssets(), board)));
   }
   EXPECT_EQ(got, std::vector<std::string>(
                      {"title", "title in the board palette", "opening", "opening in the title palette", "title"}));
@@ -533,11 +534,11 @@ TEST(GamePeople, KeyDuringRedsTurnEndsTheGameWithoutAResult) {
   std::vector<Shown> shown = DropLeading(DistinctPictures(run, key, key + 40), BoardFrame(TheAssets(), board));
   ASSERT_GE(shown.size(), 2u);
   EXPECT_LE(shown[0].frame, key + 4) << "the title came back late";
-  EXPECT_EQ(Difference(shown[0].picture, Repainted(BoardFrame(TheAssets(), board), TheAssets().titlepal)), "")
+  EXPECT_EQ(DescribeDifference(shown[0].picture, Repainted(BoardFrame(TheAssets(), board), TheAssets().titlepal)), "")
       << "the board in the title's palette, frame " << shown[0].frame;
   EXPECT_EQ(shown[1].frame, shown[0].frame + 1) << "the board in the title's palette stayed more than a frame";
   for (size_t k = 1; k < shown.size(); ++k) {
-    EXPECT_EQ(Difference(shown[k].picture, TitleFrame(TheAssets(), title)), "") << "frame " << shown[k].frame;
+    EXPECT_EQ(DescribeDifference(shown[k].picture, TitleFrame(TheAssets(), title)), "") << "frame " << shown[k].frame;
   }
   // Escape at key + 40 ends the program before the beam draws that frame.
   EXPECT_EQ(run.last_frame(), key + 39);
@@ -595,7 +596,7 @@ std::optional<Position> ExpectReply(const GameRun& run, int frame, BoardView vie
     while (k < shown.size() && !(shown[k].picture == BoardFrame(TheAssets(), v))) {
       if (shown[k].frame > frame + 2) {
         ADD_FAILURE() << what << ": expected " << step << " next, frame " << shown[k].frame << ": "
-                      << Difference(shown[k].picture, BoardFrame(TheAssets(), v));
+                      << DescribeDifference(shown[k].picture, BoardFrame(TheAssets(), v));
         return false;
       }
       ++k;  // the frames before the click took effect
@@ -675,7 +676,7 @@ TEST(GameComputer, RepliesAfterEachMoveWithTheBusyPointerBefore) {
   TitleView title{3, 0, 0, view.mouse};
   std::vector<Shown> after = DistinctPictures(run, next_key + 4, next_key + 20);
   ASSERT_FALSE(after.empty());
-  EXPECT_EQ(Difference(after.back().picture, TitleFrame(TheAssets(), title)), "");
+  EXPECT_EQ(DescribeDifference(after.back().picture, TitleFrame(TheAssets(), title)), "");
   EXPECT_EQ(after.size(), 1u);
   EXPECT_EQ(run.last_frame(), next_key + 19);  // Escape at next_key + 20 ends it before that frame
 }
@@ -743,7 +744,7 @@ TEST(GameComputer, ComputersPlayAGameToItsEnd) {
         ADD_FAILURE() << "the game stopped before " << what;
         return false;
       }
-      std::string d = Difference(shown[k].picture, BoardFrame(TheAssets(), v));
+      std::string d = DescribeDifference(shown[k].picture, BoardFrame(TheAssets(), v));
       EXPECT_EQ(d, "") << what << ", frame " << shown[k].frame;
       ++k;
       return d.empty();
@@ -751,7 +752,8 @@ TEST(GameComputer, ComputersPlayAGameToItsEnd) {
     // For one frame the title page in the board's palette, loaded while the title is still shown.
     ASSERT_FALSE(shown.empty()) << "no game after the title";
     pc::IndexedFrame flash = Repainted(TitleFrame(TheAssets(), {g.red, 0, g.black, kAway}), TheAssets().pal);
-    EXPECT_EQ(Difference(shown[0].picture, flash), "") << "the title in the board's palette, frame " << shown[0].frame;
+    EXPECT_EQ(DescribeDifference(shown[0].picture, flash), "")
+        << "the title in the board's palette, frame " << shown[0].frame;
     ASSERT_GE(shown.size(), 2u);
     EXPECT_EQ(shown[1].frame, shown[0].frame + 1) << "the title in the board's palette stayed more than a frame";
     ++k;
@@ -866,9 +868,9 @@ TEST(GameBoard, ThreeDimensionalStyle) {
   TitleView clicked{1, 1, 0, {160, 178}};
   std::vector<Shown> start = DistinctPictures(run, 23, Settled(22));
   ASSERT_EQ(start.size(), 3u);
-  EXPECT_EQ(Difference(start[0].picture, TitleFrame(TheAssets(), clicked)), "")
+  EXPECT_EQ(DescribeDifference(start[0].picture, TitleFrame(TheAssets(), clicked)), "")
       << "the title, frame " << start[0].frame;
-  EXPECT_EQ(Difference(start[1].picture, Repainted(TitleFrame(TheAssets(), clicked), TheAssets().pal3d)), "")
+  EXPECT_EQ(DescribeDifference(start[1].picture, Repainted(TitleFrame(TheAssets(), clicked), TheAssets().pal3d)), "")
       << "the title in the 3-D palette, frame " << start[1].frame;
   EXPECT_EQ(start[2].frame, start[1].frame + 1) << "the title in the 3-D palette stayed more than a frame";
   ExpectFrame(run, Settled(22), BoardFrame(TheAssets(), view), "the opening on the 3-D board");
@@ -877,9 +879,9 @@ TEST(GameBoard, ThreeDimensionalStyle) {
   // thinking, shows black's move as it is.
   std::vector<Shown> shown = DistinctPictures(run, frame + kStep, Settled(frame + kStep));
   ASSERT_EQ(shown.size(), 3u);
-  EXPECT_EQ(Difference(shown[0].picture, BoardFrame(TheAssets(), view)), "") << "before the put-down";
+  EXPECT_EQ(DescribeDifference(shown[0].picture, BoardFrame(TheAssets(), view)), "") << "before the put-down";
   view.position = "rrrrrrrrrrrr......b.bb.bbbbbbbbb";
-  EXPECT_EQ(Difference(shown[1].picture, BoardFrame(TheAssets(), view)), "") << "black 22-18";
+  EXPECT_EQ(DescribeDifference(shown[1].picture, BoardFrame(TheAssets(), view)), "") << "black 22-18";
   std::string why;
   std::optional<Position> reply = MoveShown(shown[2].picture, view, 1, why);
   ASSERT_TRUE(reply) << "red's reply: " << why;

@@ -20,7 +20,8 @@
 #include <vector>
 
 #include "platform/png_file.h"
-#include "tests/e2e/e2e_support.h"
+#include "tests/support/picture_difference.h"
+#include "tests/support/process.h"
 
 namespace game_e2e {
 
@@ -35,7 +36,7 @@ struct Member {
 
 // The members in table order. Records store no length; a member runs to the next one's start.
 inline std::vector<Member> ReadArchive(const std::string& path) {
-  std::string text = e2e::ReadAll(path);
+  std::string text = process::ReadAll(path);
   Bytes file(text.begin(), text.end());
   auto u16 = [&](size_t at) { return int(int16_t(file[at] | file[at + 1] << 8)); };
   auto u32 = [&](size_t at) {
@@ -371,29 +372,7 @@ inline pc::IndexedFrame Repainted(pc::IndexedFrame shown, const Bytes& palette) 
 
 // ---- Looking at frames -----------------------------------------------------------------------
 
-// "" when equal, else what differs: size, palette entries, the first pixels, and how many.
-inline std::string Difference(const pc::IndexedFrame& got, const pc::IndexedFrame& want) {
-  std::ostringstream out;
-  if (got.width != want.width || got.height != want.height) {
-    out << "size " << got.width << "x" << got.height << ", want " << want.width << "x" << want.height;
-    return out.str();
-  }
-  int colours = 0, pixels = 0;
-  for (size_t i = 0; i < 256; ++i) colours += !(got.palette[i] == want.palette[i]);
-  if (colours) out << colours << " palette colours differ (another palette is in force); ";
-  int minx = 1 << 30, miny = 1 << 30, maxx = -1, maxy = -1;
-  for (size_t i = 0; i < got.pixels.size(); ++i) {
-    if (got.pixels[i] == want.pixels[i]) continue;
-    int x = int(i % size_t(got.width)), y = int(i / size_t(got.width));
-    if (pixels++ < 4)
-      out << "screen pixel (" << x << "," << y << ") is " << int(got.pixels[i]) << ", want " << int(want.pixels[i])
-          << "; ";
-    minx = std::min(minx, x), miny = std::min(miny, y), maxx = std::max(maxx, x), maxy = std::max(maxy, y);
-  }
-  if (pixels)
-    out << pixels << " pixels differ, within screen x " << minx << ".." << maxx << ", y " << miny << ".." << maxy;
-  return out.str();
-}
+using picture::DescribeDifference;
 
 // ---- Running the game ------------------------------------------------------------------------
 
@@ -401,7 +380,7 @@ inline std::string Difference(const pc::IndexedFrame& got, const pc::IndexedFram
 class GameRun {
  public:
   GameRun() = default;
-  GameRun(std::string dir, e2e::Outcome outcome) : dir_(std::move(dir)), outcome_(std::move(outcome)) {
+  GameRun(std::string dir, process::Outcome outcome) : dir_(std::move(dir)), outcome_(std::move(outcome)) {
     for (const auto& entry : std::filesystem::directory_iterator(dir_ + "/frames")) {
       const std::string name = entry.path().filename();
       if (name.rfind("frame-", 0) == 0) frames_.push_back(std::stoi(name.substr(6)));
@@ -424,7 +403,7 @@ class GameRun {
     return dir_ + name;
   }
   // The PNG file as it is: two frames with the same bytes show the same picture.
-  std::string frame_file(int n) const { return e2e::ReadAll(frame_path(n)); }
+  std::string frame_file(int n) const { return process::ReadAll(frame_path(n)); }
 
   pc::IndexedFrame frame(int n) const {
     std::string error;
@@ -438,7 +417,7 @@ class GameRun {
 
  private:
   std::string dir_;
-  e2e::Outcome outcome_;
+  process::Outcome outcome_;
   std::vector<int> frames_;
 };
 
@@ -470,18 +449,18 @@ inline GameRun RunGame(const std::string& program, const std::string& work, cons
   std::string dir = work + "/" + plan.name;
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir + "/frames");
-  e2e::WriteAll(dir + "/script.txt", plan.script);
+  process::WriteAll(dir + "/script.txt", plan.script);
   std::string cwd = plan.cwd;
   if (plan.archive) {
     cwd = dir;
     if (!plan.archive->empty())
-      e2e::WriteAll(dir + "/velkaran.dat", std::string(plan.archive->begin(), plan.archive->end()));
+      process::WriteAll(dir + "/velkaran.dat", std::string(plan.archive->begin(), plan.archive->end()));
   }
   std::vector<std::string> args = {program, "--headless", "--script=" + dir + "/script.txt",
                                    "--frames=" + dir + "/frames",
                                    "--frame-limit=" + std::to_string(LastScriptFrame(plan.script) + 300)};
   args.insert(args.end(), plan.args.begin(), plan.args.end());
-  return GameRun(dir, e2e::Run(args, dir, 60, cwd));
+  return GameRun(dir, process::Run(args, dir, 60, cwd));
 }
 
 }  // namespace game_e2e

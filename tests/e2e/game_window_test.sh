@@ -37,20 +37,19 @@ point_at_square() { point_at $(( $(square_left "$1") + 14 )) $(( $(square_top "$
 # Where the pointer shows no square: left of the board, with no highlight.
 point_away() { point_at 10 230; }
 
-# The squares whose middle differs between screenshots $1 and $2. A piece is drawn from 2
-# pixels right of its square's top left corner and overhangs the row below by 11 pixels, so the
-# part of a square from 8 to 21 pixels right of its corner and 12 to 25 below it shows only its
-# own piece, if any.
-changed_squares() {
-  local s x y changed=()
+# Sets `changed` to the squares whose middle differs between screenshots $1 and $2. A piece is
+# drawn from 2 pixels right of its square's top left corner and overhangs the row below by 11
+# pixels, so the part of a square from 8 to 21 pixels right of its corner and 12 to 25 below it
+# shows only its own piece, if any.
+find_changed_squares() {
+  local s x y squares=()
   for s in $(seq 0 31); do
     x=$(( 2 * ($(square_left "$s") + 8 - 5) ))
     y=$(( 2 * ($(square_top "$s") + 12 - 5) ))
-    if [[ $(compare -metric AE "$1[28x28+$x+$y]" "$2[28x28+$x+$y]" null: 2>&1 || true) != 0 ]]; then
-      changed+=("$s")
-    fi
+    count_differing "$1[28x28+$x+$y]" "$2[28x28+$x+$y]"
+    [[ $differing == 0 ]] || squares+=("$s")
   done
-  echo "${changed[*]}"
+  changed="${squares[*]}"
 }
 
 # ---- 1. As the play command starts it ----------------------------------------------------------
@@ -106,8 +105,8 @@ point_at_square 21
 xdotool click 1
 expect_window_settles "$window" picked.png opening.png
 note settled picked.png
-[[ $(changed_squares opening.png picked.png) == 21 ]] ||
-  fail "picking up changed squares $(changed_squares opening.png picked.png), not 21"
+find_changed_squares opening.png picked.png
+[[ $changed == 21 ]] || fail "picking up changed squares $changed, not 21"
 
 # ... and puts it down on square 17; red, the computer, replies at once.
 point_at_square 17
@@ -115,16 +114,17 @@ xdotool click 1
 point_away
 expect_window_settles "$window" replied.png picked.png
 note settled replied.png
-changed=" $(changed_squares opening.png replied.png) "
-[[ $changed =~ ^\ (8|9|10|11)\ (12|13|14|15)\ 17\ 21\ $ ]] ||
-  fail "the board after the two moves differs in squares$changed, not in 17, 21 and one red man's step from row 2 to row 3"
+find_changed_squares opening.png replied.png
+[[ " $changed " =~ ^\ (8|9|10|11)\ (12|13|14|15)\ 17\ 21\ $ ]] ||
+  fail "the board after the two moves differs in squares $changed, not in 17, 21 and one red man's step from row 2 to row 3"
 
 # A key ends the game; the result figure bounces until the next key.
 xdotool key x
 sleep 0.5
 import -window "$window" result.png
 note moving result.png
-[[ $(compare -metric AE result.png replied.png null: 2>&1 || true) != 0 ]] || fail "the game did not end at a key"
+count_differing result.png replied.png
+[[ $differing != 0 ]] || fail "the game did not end at a key"
 xdotool key x
 expect_window_settles "$window" title-again.png
 note settled title-again.png
@@ -160,7 +160,8 @@ for i in "${!shots[@]}"; do
   found=""
   for (( frame = first; frame <= last; frame++ )); do
     convert "replay/$(printf 'frame-%06d.png' "$frame")" -scale 200% "replayed-$name"
-    if [[ $(compare -metric AE "$name" "replayed-$name" null: 2>&1 || true) == 0 ]]; then
+    count_differing "$name" "replayed-$name"
+    if [[ $differing == 0 ]]; then
       found=$frame
       break
     fi

@@ -3,11 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/png_file.h"
-#include "tests/e2e/e2e_support.h"
+#include "tests/support/process.h"
 
 namespace {
 
@@ -23,13 +24,13 @@ class HostE2eTest : public ::testing::Test {
 
   std::string Script(const std::string& text) {
     std::string path = work_ + "/script.txt";
-    e2e::WriteAll(path, text);
+    process::WriteAll(path, text);
     return path;
   }
 
-  e2e::Outcome Probe(std::vector<std::string> args) {
+  process::Outcome Probe(std::vector<std::string> args) {
     args.insert(args.begin(), kProbe);
-    return e2e::Run(args, work_);
+    return process::Run(args, work_);
   }
 
   std::string work_;
@@ -46,7 +47,7 @@ TEST_F(HostE2eTest, ScriptedInputArrivesAtItsFrames) {
       "at 10 key a\n"
       "at 11 key F1\n"
       "at 12 key q\n");
-  e2e::Outcome run = Probe({"--headless", "--script=" + script});
+  process::Outcome run = Probe({"--headless", "--script=" + script});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out,
             "frame 5: mouse 199 49 buttons 0\n"
@@ -62,14 +63,14 @@ TEST_F(HostE2eTest, ScriptedInputArrivesAtItsFrames) {
 TEST_F(HostE2eTest, ProgramArgumentsPassThroughUnchanged) {
   std::string script = Script("at 2 key q\n");
   // "wait" is the probe's own argument; the host's options around it are ignored by it.
-  e2e::Outcome run = Probe({"--headless", "wait", "--script=" + script, "--seed=5"});
+  process::Outcome run = Probe({"--headless", "wait", "--script=" + script, "--seed=5"});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out, "frame 0: key 113\nbye\n");  // getch, not counting frames
 }
 
 TEST_F(HostE2eTest, SpentScriptWhileTheProgramWaitsEndsTheRun) {
   std::string script = Script("at 3 key x\n");
-  e2e::Outcome run = Probe({"--headless", "--script=" + script, "wait"});
+  process::Outcome run = Probe({"--headless", "--script=" + script, "wait"});
   EXPECT_EQ(run.status, 3);
   EXPECT_EQ(run.out, "frame 0: key 120\n");
   EXPECT_EQ(run.err,
@@ -85,7 +86,7 @@ TEST_F(HostE2eTest, SpentScriptWhileTheProgramWaitsEndsTheRun) {
 // number of frames after the screen last changed.
 TEST_F(HostE2eTest, UnchangingScreenAfterTheScriptEndsTheRun) {
   std::string script = Script("at 10 move 10 10\n");
-  e2e::Outcome run = Probe({"--headless", "--script=" + script});
+  process::Outcome run = Probe({"--headless", "--script=" + script});
   EXPECT_EQ(run.status, 3);
   EXPECT_EQ(run.out, "frame 10: mouse 19 9 buttons 0\n");
   // The program draws the dot in the blanking of the move's frame, so frame 10's picture shows
@@ -96,17 +97,64 @@ TEST_F(HostE2eTest, UnchangingScreenAfterTheScriptEndsTheRun) {
 }
 
 TEST_F(HostE2eTest, FrameLimitEndsARunThatNeverWaits) {
-  e2e::Outcome run = Probe({"--headless", "--frame-limit=50", "spin"});
+  process::Outcome run = Probe({"--headless", "--frame-limit=50", "spin"});
   EXPECT_EQ(run.status, 4);
   EXPECT_EQ(run.err, "velkaran_probe: frame limit 50 reached; ending the run\n");
 }
 
 TEST_F(HostE2eTest, ClosingEndsTheProgramAtOnce) {
   std::string script = Script("at 4 close\n");
-  e2e::Outcome run = Probe({"--headless", "--script=" + script});
+  process::Outcome run = Probe({"--headless", "--script=" + script});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out, "");  // no "bye": the program did not get to its end
   EXPECT_EQ(run.err, "");
+}
+
+// The README's script example, taken from the README as it stands: the first fenced block of
+// its section "Scripts". Run through the probe, every move, press, release and key reaches the
+// program at its line's frame, the calendar starts at its seed, and its close ends the run.
+TEST_F(HostE2eTest, TheReadmesScriptExampleRunsAsWritten) {
+  const std::string readme = process::ReadAll(README_PATH);
+  size_t section = readme.find("\n## Scripts\n");
+  ASSERT_NE(section, std::string::npos) << "no section Scripts in " << README_PATH;
+  size_t open = readme.find("\n```\n", section);
+  ASSERT_NE(open, std::string::npos) << "no fenced block in the section Scripts";
+  size_t begin = open + 5, end = readme.find("\n```\n", begin);
+  ASSERT_NE(end, std::string::npos) << "the block is not closed";
+  const std::string example = readme.substr(begin, end + 1 - begin);
+  const std::string script = Script(example);
+
+  // What each line asks for, from its first words: "at FRAME ACTION", "seed SECONDS".
+  std::vector<std::string> reports;
+  std::string seed;
+  bool closes = false;
+  std::istringstream lines(example);
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream words(line);
+    std::string first, second, action;
+    words >> first >> second >> action;
+    if (first == "seed") seed = second;
+    if (first != "at") continue;
+    if (action == "key") reports.push_back("frame " + second + ": key ");
+    if (action == "move" || action == "press" || action == "release") reports.push_back("frame " + second + ": mouse ");
+    closes = closes || action == "close";
+  }
+  ASSERT_FALSE(reports.empty()) << example;
+  ASSERT_FALSE(seed.empty()) << example;
+  ASSERT_TRUE(closes) << example;
+
+  process::Outcome run = Probe({"--headless", "--script=" + script});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  std::vector<std::string> reported;
+  std::istringstream out(run.out);
+  for (std::string line; std::getline(out, line);) {
+    size_t colon = line.find(": ");
+    reported.push_back(colon == std::string::npos ? line : line.substr(0, line.find(' ', colon + 2) + 1));
+  }
+  EXPECT_EQ(reported, reports) << run.out;  // and no "bye": the close ended the program
+
+  EXPECT_EQ(Probe({"--headless", "time", "--script=" + script}).out, "time " + seed + "\n");
 }
 
 TEST_F(HostE2eTest, BadScriptsAndOptionsStopBeforeTheProgramRuns) {
@@ -128,7 +176,7 @@ TEST_F(HostE2eTest, BadScriptsAndOptionsStopBeforeTheProgramRuns) {
     std::string script = Script(c.script);
     std::vector<std::string> args = {"--headless", "--script=" + script};
     args.insert(args.end(), c.args.begin(), c.args.end());
-    e2e::Outcome run = Probe(args);
+    process::Outcome run = Probe(args);
     std::string want = c.err;
     size_t at = want.find("SCRIPT");
     if (at != std::string::npos) want.replace(at, 6, script);
@@ -136,13 +184,13 @@ TEST_F(HostE2eTest, BadScriptsAndOptionsStopBeforeTheProgramRuns) {
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, want);
   }
-  e2e::Outcome missing = Probe({"--headless", "--script=" + work_ + "/none.txt"});
+  process::Outcome missing = Probe({"--headless", "--script=" + work_ + "/none.txt"});
   EXPECT_EQ(missing.status, 2);
   EXPECT_EQ(missing.err, "velkaran_probe: cannot read the script " + work_ + "/none.txt\n");
 }
 
 TEST_F(HostE2eTest, HelpShowsTheProgramsUsageThenTheHostOptions) {
-  e2e::Outcome run = Probe({"--help"});
+  process::Outcome run = Probe({"--help"});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out.rfind("USAGE: probe [static|wait|spin|text|time]\nHost options", 0), 0u) << run.out;
   EXPECT_NE(run.out.find("--frame-select=LIST"), std::string::npos);
@@ -163,7 +211,7 @@ TEST_F(HostE2eTest, CalendarFollowsTheSeed) {
 TEST_F(HostE2eTest, FramesAreWrittenForTheSelectedRetraces) {
   std::string script = Script("at 3 move 40 20\nat 5 key q\n");
   std::string frames = work_ + "/frames";
-  e2e::Outcome run = Probe({"--headless", "--script=" + script, "--frames=" + frames, "--frame-select=2-4,6"});
+  process::Outcome run = Probe({"--headless", "--script=" + script, "--frames=" + frames, "--frame-select=2-4,6"});
   ASSERT_EQ(run.status, 0) << run.err;
   std::vector<std::string> files;
   for (const auto& entry : std::filesystem::directory_iterator(frames)) files.push_back(entry.path().filename());
@@ -203,7 +251,7 @@ TEST_F(HostE2eTest, FramesAreWrittenForTheSelectedRetraces) {
 // Without a display the program ends with one line on standard error when it would open its
 // window, after what it printed before.
 TEST_F(HostE2eTest, NoDisplayEndsTheProgramWithStatus255) {
-  e2e::Outcome run = e2e::Run({"env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", kProbe}, work_);
+  process::Outcome run = process::Run({"env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", kProbe}, work_);
 #ifdef HAVE_WINDOW
   EXPECT_EQ(run.status, 255);
   EXPECT_EQ(run.err.rfind("velkaran_probe: cannot open a window (", 0), 0u) << run.err;

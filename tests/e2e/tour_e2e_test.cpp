@@ -1,18 +1,21 @@
 // The graphics tour run headless from a script: its frames against golden pictures, the same
 // frames on a second run, the cursor where the script moved it, and the ways a run ends.
 //
-// A missing golden picture is written as a candidate into tests/golden/ and the test fails:
-// look at it, and commit it if it shows what it should. On a mismatch the picture the run made
-// is written beside the golden one as NAME.actual.png.
+// The golden pictures in tests/golden/ are only read. A missing one fails the test on every run,
+// with the run's frame written as a candidate into the build folder: look at it, and if it shows
+// what it should, copy it into tests/golden/ and commit it. On a mismatch the run's frame is
+// written into the build folder too. The failure message names the paths.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/png_file.h"
-#include "tests/e2e/e2e_support.h"
+#include "tests/support/picture_difference.h"
+#include "tests/support/process.h"
 
 namespace {
 
@@ -38,35 +41,6 @@ pc::IndexedFrame ReadFrame(const std::string& path) {
   return frame ? *frame : pc::IndexedFrame{};
 }
 
-// "" when equal, else what differs: size, palette entries, the first pixels.
-std::string Difference(const pc::IndexedFrame& got, const pc::IndexedFrame& want) {
-  std::ostringstream out;
-  if (got.width != want.width || got.height != want.height) {
-    out << "size " << got.width << "x" << got.height << ", want " << want.width << "x" << want.height;
-    return out.str();
-  }
-  int colours = 0;
-  for (int i = 0; i < 256; ++i) {
-    if (got.palette[i] == want.palette[i]) continue;
-    if (colours++ < 4) {
-      out << "colour " << i << " is (" << int(got.palette[i].r) << "," << int(got.palette[i].g) << ","
-          << int(got.palette[i].b) << "), want (" << int(want.palette[i].r) << "," << int(want.palette[i].g) << ","
-          << int(want.palette[i].b) << "); ";
-    }
-  }
-  int pixels = 0;
-  for (size_t i = 0; i < got.pixels.size(); ++i) {
-    if (got.pixels[i] == want.pixels[i]) continue;
-    if (pixels++ < 6) {
-      out << "pixel (" << i % got.width << "," << i / got.width << ") is " << int(got.pixels[i]) << ", want "
-          << int(want.pixels[i]) << "; ";
-    }
-  }
-  if (colours) out << colours << " colours differ; ";
-  if (pixels) out << pixels << " pixels differ";
-  return out.str();
-}
-
 uint8_t PixelAt(const pc::IndexedFrame& frame, int x, int y) { return frame.pixels[size_t(y) * frame.width + x]; }
 
 class TourE2eTest : public ::testing::Test {
@@ -76,15 +50,15 @@ class TourE2eTest : public ::testing::Test {
     for (int i = 0; i < 2; ++i) {
       std::string dir = kWork + "/tour-run" + std::to_string(i);
       std::filesystem::remove_all(dir);
-      runs_[i] = e2e::Run({kTour, "--headless", "--script=" + kScript, "--frames=" + dir + "/frames"}, dir);
+      runs_[i] = process::Run({kTour, "--headless", "--script=" + kScript, "--frames=" + dir + "/frames"}, dir);
     }
   }
 
   static std::string Frames(int run) { return kWork + "/tour-run" + std::to_string(run) + "/frames"; }
 
-  static e2e::Outcome runs_[2];
+  static process::Outcome runs_[2];
 };
-e2e::Outcome TourE2eTest::runs_[2];
+process::Outcome TourE2eTest::runs_[2];
 
 TEST_F(TourE2eTest, RunsThroughEveryScene) {
   EXPECT_EQ(runs_[0].status, 0) << runs_[0].err;
@@ -94,24 +68,29 @@ TEST_F(TourE2eTest, RunsThroughEveryScene) {
 }
 
 TEST_F(TourE2eTest, FramesMatchTheGoldenPictures) {
-  std::filesystem::create_directories(kGoldenDir);
+  const std::string candidates = kWork + "/golden-candidates", mismatches = kWork + "/golden-mismatches";
+  std::filesystem::remove_all(candidates);
+  std::filesystem::remove_all(mismatches);
   for (int frame : kGoldenFrames) {
     std::string actual_path = Frames(0) + "/" + FrameName(frame);
     std::string golden_path = kGoldenDir + "/tour-" + FrameName(frame);
-    std::string actual_copy = golden_path.substr(0, golden_path.size() - 4) + ".actual.png";
-    std::filesystem::remove(actual_copy);
     ASSERT_TRUE(std::filesystem::exists(actual_path)) << "the run wrote no frame " << frame;
     if (!std::filesystem::exists(golden_path)) {
-      std::filesystem::copy_file(actual_path, golden_path);
-      ADD_FAILURE() << "no golden picture for frame " << frame << "; wrote a candidate at " << golden_path
-                    << ": look at it, and commit it if it is right";
+      std::string candidate = candidates + "/tour-" + FrameName(frame);
+      std::filesystem::create_directories(candidates);
+      std::filesystem::copy_file(actual_path, candidate);
+      ADD_FAILURE() << "no golden picture " << golden_path << " for frame " << frame << "; the run's frame is at "
+                    << candidate << ": look at it, and if it shows what it should, copy it to " << golden_path
+                    << " and commit it";
       continue;
     }
-    std::string difference = Difference(ReadFrame(actual_path), ReadFrame(golden_path));
+    std::string difference = picture::DescribeDifference(ReadFrame(actual_path), ReadFrame(golden_path));
     if (!difference.empty()) {
+      std::string actual_copy = mismatches + "/tour-" + FrameName(frame);
+      std::filesystem::create_directories(mismatches);
       std::filesystem::copy_file(actual_path, actual_copy);
-      ADD_FAILURE() << "frame " << frame << " differs from " << golden_path << ": " << difference
-                    << " (the run's picture is at " << actual_copy << ")";
+      ADD_FAILURE() << "frame " << frame << " differs from the golden picture " << golden_path << ": " << difference
+                    << "; the run's frame is at " << actual_copy;
     }
   }
 }
@@ -126,35 +105,73 @@ TEST_F(TourE2eTest, TwoRunsGiveTheSameFrames) {
   for (const std::string& name : names) {
     std::string other = Frames(1) + "/" + name;
     ASSERT_TRUE(std::filesystem::exists(other)) << name;
-    ASSERT_EQ(e2e::ReadAll(Frames(0) + "/" + name), e2e::ReadAll(other)) << name;
+    ASSERT_EQ(process::ReadAll(Frames(0) + "/" + name), process::ReadAll(other)) << name;
   }
   size_t second = std::distance(std::filesystem::directory_iterator(Frames(1)), std::filesystem::directory_iterator());
   EXPECT_EQ(second, names.size());
 }
 
+// The library's arrow, typed from its definition: one byte a line from the hot spot down, bit k
+// covering the pixel k columns right of the hot spot.
+const uint8_t kArrow[14] = {0x01, 0x03, 0x07, 0x0F, 0x1F, 0x3F, 0x7F, 0xFF, 0x1F, 0x1B, 0x31, 0x30, 0x60, 0x60};
+
+using Pixels = std::vector<std::pair<int, int>>;
+
+// The arrow's pixels with its hot spot at (x, y), as far as the screen shows them, by line.
+Pixels ArrowAt(int x, int y, int height) {
+  Pixels pixels;
+  for (int line = 0; line < 14 && y + line < height; ++line) {
+    for (int k = 0; k < 8; ++k) {
+      if (kArrow[line] >> k & 1) pixels.emplace_back(x + k, y + line);
+    }
+  }
+  return pixels;
+}
+
+// Every pixel of `colour` in the frame, by line.
+Pixels PixelsOf(const pc::IndexedFrame& frame, uint8_t colour) {
+  Pixels pixels;
+  for (int y = 0; y < frame.height; ++y) {
+    for (int x = 0; x < frame.width; ++x) {
+      if (PixelAt(frame, x, y) == colour) pixels.emplace_back(x, y);
+    }
+  }
+  return pixels;
+}
+
+std::string Show(const Pixels& pixels) {
+  std::ostringstream out;
+  for (const auto& [x, y] : pixels) out << "(" << x << "," << y << ")";
+  return out.str();
+}
+
 // The cursor's arrow is drawn where the pointer went, and the pixels under it come back when it
-// moves away: the same as in a frame of the scene before the pointer came there.
+// moves away. It is yellow, a colour the scene uses nowhere else: each frame holds the arrow
+// where the pointer is and no other yellow pixel. It is first shown near the bottom, where a
+// cursor line below the screen would land in its own background store and come back as stray
+// pixels once the cursor moves.
 TEST_F(TourE2eTest, CursorFollowsThePointerAndRestoresTheBackground) {
   const uint8_t yellow = 14;
-  pc::IndexedFrame before = ReadFrame(Frames(0) + "/" + FrameName(435));  // cursor still in the middle
-  pc::IndexedFrame at_100 = ReadFrame(Frames(0) + "/" + FrameName(460));
+  const struct { int frame, x, y; } arrows[] = {{435, 40, 232}, {460, 100, 100}, {490, 200, 150}, {530, 40, 20}};
+  for (const auto& a : arrows) {
+    pc::IndexedFrame frame = ReadFrame(Frames(0) + "/" + FrameName(a.frame));
+    ASSERT_EQ(frame.height, 240);
+    EXPECT_EQ(Show(PixelsOf(frame, yellow)), Show(ArrowAt(a.x, a.y, frame.height))) << "frame " << a.frame;
+  }
+
+  // Where the arrow was, the scene is back as it was before the pointer came there.
+  pc::IndexedFrame before = ReadFrame(Frames(0) + "/" + FrameName(435));
   pc::IndexedFrame moved = ReadFrame(Frames(0) + "/" + FrameName(530));
-  // The arrow's line 7 covers eight pixels; its line 0 only the hot spot.
-  for (int k = 0; k < 8; ++k) EXPECT_EQ(PixelAt(at_100, 100 + k, 107), yellow) << k;
-  EXPECT_EQ(PixelAt(at_100, 100, 100), yellow);
-  EXPECT_NE(PixelAt(before, 100, 100), yellow);
-  EXPECT_EQ(PixelAt(at_100, 101, 100), PixelAt(before, 101, 100));
   for (int y = 100; y < 114; ++y) {
     for (int x = 100; x < 112; ++x) ASSERT_EQ(PixelAt(moved, x, y), PixelAt(before, x, y)) << x << "," << y;
   }
-  EXPECT_EQ(PixelAt(moved, 40, 20), yellow);
 }
 
 TEST_F(TourE2eTest, ScriptSpentWhileTheTourWaitsEndsTheRun) {
   std::string dir = kWork + "/tour-spent";
   std::filesystem::create_directories(dir);
-  e2e::WriteAll(dir + "/script.txt", "at 10 key Space\n");
-  e2e::Outcome run = e2e::Run({kTour, "--headless", "--script=" + dir + "/script.txt", "/f0"}, dir);
+  process::WriteAll(dir + "/script.txt", "at 10 key Space\n");
+  process::Outcome run = process::Run({kTour, "--headless", "--script=" + dir + "/script.txt", "/f0"}, dir);
   EXPECT_EQ(run.status, 3);
   // The screen stops changing once the second scene is drawn, a few frames after the key.
   const std::string start =
@@ -168,8 +185,8 @@ TEST_F(TourE2eTest, ScriptSpentWhileTheTourWaitsEndsTheRun) {
 TEST_F(TourE2eTest, MalformedScriptStopsTheTourBeforeItStarts) {
   std::string dir = kWork + "/tour-malformed";
   std::filesystem::create_directories(dir);
-  e2e::WriteAll(dir + "/script.txt", "at 10 key Space\nat 12 press left button\n");
-  e2e::Outcome run = e2e::Run({kTour, "--headless", "--script=" + dir + "/script.txt"}, dir);
+  process::WriteAll(dir + "/script.txt", "at 10 key Space\nat 12 press left button\n");
+  process::Outcome run = process::Run({kTour, "--headless", "--script=" + dir + "/script.txt"}, dir);
   EXPECT_EQ(run.status, 2);
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err, "velkaran_tour: " + dir + "/script.txt:2: expected: at FRAME press left|right|middle\n");

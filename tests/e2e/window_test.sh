@@ -80,7 +80,7 @@ clamped=$(grep -m1 '^at [0-9]* move 0 100$' session.txt) || fail "no clamped mov
 frame=$(( $(echo "$clamped" | cut -d' ' -f2) + 1 ))
 convert "live/$(printf 'frame-%06d.png' $frame)" -scale 200% -background black -gravity center -extent 800x480 \
   expected-wide.png
-differing=$(compare -metric AE wide.png expected-wide.png null: 2>&1 || true)
+count_differing wide.png expected-wide.png
 [[ $differing == 0 ]] || fail "the wide window does not show frame $frame between bands: $differing pixels differ"
 
 # The recorded session, replayed headless.

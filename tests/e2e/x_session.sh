@@ -63,13 +63,24 @@ expect_window_size() {
   [[ $WIDTH == "$2" && $HEIGHT == "$3" ]] || fail "window is ${WIDTH}x${HEIGHT}, not $2x$3"
 }
 
+# Sets `differing` to the number of pixels in which the pictures $1 and $2 differ (files, or
+# parts of files as ImageMagick names them). Anything but a count from compare - a missing or
+# unreadable file, pictures of different sizes - fails the test. Call it from the test's own
+# shell, not in $(...), so that the failure ends the test.
+count_differing() {
+  local status=0
+  differing=$(compare -metric AE "$1" "$2" null: 2>&1) || status=$?
+  if (( status > 1 )) || [[ ! $differing =~ ^[0-9]+(\.[0-9]+)?(e\+[0-9]+)?$ ]]; then
+    fail "compare $1 $2 failed (status $status): $differing"
+  fi
+}
+
 # Waits until window $1 shows exactly the picture in file $2 (window-sized), saving the last
 # screenshot as $3; $4 names the picture in the failure message.
 expect_window_picture() {
-  local differing=""
   for _ in $(seq 50); do
     import -window "$1" "$3"
-    differing=$(compare -metric AE "$3" "$2" null: 2>&1 || true)
+    count_differing "$3" "$2"
     [[ $differing == 0 ]] && return 0
     sleep 0.2
   done
@@ -79,21 +90,25 @@ expect_window_picture() {
 # Waits until window $1 shows the same picture in two screenshots in a row, a picture other than
 # the one in file $3 when given, and saves it as $2: for a screen that waits for input.
 expect_window_settles() {
-  local differing="" changed
+  local since_last="" changed
   import -window "$1" "$2"
   for _ in $(seq 50); do
     sleep 0.2
     mv "$2" "earlier-$2"
     import -window "$1" "$2"
-    differing=$(compare -metric AE "$2" "earlier-$2" null: 2>&1 || true)
+    count_differing "$2" "earlier-$2"
+    since_last=$differing
     changed=yes
-    [[ -n ${3:-} && $(compare -metric AE "$2" "$3" null: 2>&1 || true) == 0 ]] && changed=no
-    if [[ $differing == 0 && $changed == yes ]]; then
+    if [[ -n ${3:-} ]]; then
+      count_differing "$2" "$3"
+      [[ $differing == 0 ]] && changed=no
+    fi
+    if [[ $since_last == 0 && $changed == yes ]]; then
       rm -f "earlier-$2"
       return 0
     fi
   done
-  fail "the window did not settle on a new picture for $2 (last change: $differing pixels; see $PWD/$2)"
+  fail "the window did not settle on a new picture for $2 (last change: $since_last pixels; see $PWD/$2)"
 }
 
 # Waits up to ten seconds for the program $1 (a child of this shell) to end, and sets

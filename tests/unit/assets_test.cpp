@@ -17,6 +17,7 @@
 
 #include "screens/PCX.h"
 #include "screens/WAD.h"
+#include "tests/support/process.h"
 #include "tests/unit/archive_files.h"
 
 #ifndef VELKARAN_DAT
@@ -399,16 +400,18 @@ TEST_F(ArchiveContents, ImageToolsSeeTheBoardPicturesAsTheGameDoes) {
     ASSERT_NE(pbm, nullptr);
     int quarter = pbm[0], height = pbm[1], width = 4 * quarter;
     const Bytes& palette = member(b.palette);
-    for (const std::string& command : {pcxtoppm.empty() ? "" : pcxtoppm + " " + path + " 2>/dev/null",
-                                       convert.empty() ? "" : convert + " " + path + " PPM:-"}) {
-      if (command.empty()) continue;
-      Bytes ppm;
-      FILE* p = popen(command.c_str(), "r");
-      ASSERT_NE(p, nullptr);
-      int c;
-      while ((c = fgetc(p)) != EOF) ppm.push_back(static_cast<unsigned char>(c));
-      EXPECT_EQ(pclose(p), 0) << command;
-      Bytes rgb = ppm_pixels(ppm);
+    const std::string ppm_path = std::string(path) + ".ppm";
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{pcxtoppm, path}, std::vector<std::string>{convert, path, "PPM:-"}}) {
+      if (args[0].empty()) continue;
+      const std::string command = args[0];
+      process::Command run;
+      run.args = args;
+      run.out = ppm_path;
+      pid_t pid = process::Start(run);
+      ASSERT_GT(pid, 0) << command;
+      EXPECT_EQ(process::Wait(pid).status, 0) << command;
+      Bytes rgb = ppm_pixels(read_file(ppm_path));
       ASSERT_EQ(rgb.size(), 3u * width * height) << command;
       int wrong = 0;
       for (int y = 0; y < height; ++y)
@@ -426,6 +429,7 @@ TEST_F(ArchiveContents, ImageToolsSeeTheBoardPicturesAsTheGameDoes) {
     }
     std::free(pbm);
     std::remove(path);
+    std::remove(ppm_path.c_str());
   }
 }
 

@@ -9,7 +9,7 @@
 
 namespace {
 
-using modex_test::DescribeDifferences;
+using modex_test::DescribeDifference;
 using modex_test::ModeXTest;
 using modex_test::Planes;
 
@@ -127,8 +127,8 @@ TEST_F(BitmapTest, PutPlacesEveryPixelAtItsPagePosition) {
       for (int j = 0; j < 12; ++j) pixel_in(expected, x + j, 7 + r, 22400) = PbmPixel(pbm, j, r);
     }
     x_put_pbm(x, 7, 22400, pbm.data());
-    EXPECT_EQ(DescribeDifferences(expected, planes()), "") << "x = " << x;
-    EXPECT_EQ(vga().sequencer_index, 0x02);
+    EXPECT_EQ(DescribeDifference(planes(), expected), "") << "x = " << x;
+    EXPECT_EQ(vga_.sequencer_index, 0x02);
     EXPECT_EQ(map_mask(), 1 << ((x + 3) & 3)) << "Map Mask should enable the last plane written";
   }
 }
@@ -156,17 +156,17 @@ TEST_F(BitmapTest, PlaneBlocksGoToTheirPlaneAndByteColumn) {
 TEST_F(BitmapTest, EmptyBitmapDrawsNothingButSelectsThePlanes) {
   for (auto [planeWidth, height] : {std::pair{0, 5}, std::pair{4, 0}}) {
     fill_noise();
-    vga().sequencer_index = 0x03;
+    vga_.sequencer_index = 0x03;
     Planes before = planes();
     std::vector<unsigned char> pbm(2 + 4 * planeWidth * height, 9);
     pbm[0] = static_cast<unsigned char>(planeWidth);
     pbm[1] = static_cast<unsigned char>(height);
     x_put_pbm(10, 10, 0, pbm.data());
-    EXPECT_EQ(DescribeDifferences(before, planes()), "");
-    EXPECT_EQ(vga().sequencer_index, 0x02);
+    EXPECT_EQ(DescribeDifference(planes(), before), "");
+    EXPECT_EQ(vga_.sequencer_index, 0x02);
     EXPECT_EQ(map_mask(), 1 << ((10 + 3) & 3));
     x_put_masked_pbm(10, 10, 0, pbm.data());
-    EXPECT_EQ(DescribeDifferences(before, planes()), "");
+    EXPECT_EQ(DescribeDifference(planes(), before), "");
   }
 }
 
@@ -189,8 +189,8 @@ TEST_F(BitmapTest, MaskedPutLeavesColourZeroPixelsAlone) {
     }
   }
   x_put_masked_pbm(21, 30, 0, pbm.data());
-  EXPECT_EQ(DescribeDifferences(expected, planes()), "");
-  EXPECT_EQ(vga().sequencer_index, 0x02);
+  EXPECT_EQ(DescribeDifference(planes(), expected), "");
+  EXPECT_EQ(vga_.sequencer_index, 0x02);
 }
 
 TEST_F(BitmapTest, AllZeroBitmapIsInvisibleMaskedAndBlackOpaque) {
@@ -200,14 +200,14 @@ TEST_F(BitmapTest, AllZeroBitmapIsInvisibleMaskedAndBlackOpaque) {
   pbm[1] = 3;
   Planes before = planes();
   x_put_masked_pbm(5, 5, 0, pbm.data());
-  EXPECT_EQ(DescribeDifferences(before, planes()), "");
+  EXPECT_EQ(DescribeDifference(planes(), before), "");
 
   Planes expected = planes();
   for (int r = 0; r < 3; ++r) {
     for (int j = 0; j < 8; ++j) pixel_in(expected, 5 + j, 5 + r) = 0;
   }
   x_put_pbm(5, 5, 0, pbm.data());
-  EXPECT_EQ(DescribeDifferences(expected, planes()), "");
+  EXPECT_EQ(DescribeDifference(planes(), expected), "");
 }
 
 TEST_F(BitmapTest, GetReadsThePixelsInPlanarLayout) {
@@ -223,8 +223,8 @@ TEST_F(BitmapTest, GetReadsThePixelsInPlanarLayout) {
       }
     }
     for (size_t i = got.size() - 4; i < got.size(); ++i) EXPECT_EQ(got[i], 0xEE) << "written past the PBM";
-    EXPECT_EQ(vga().graphics_index, 0x04) << "Graphics index should stay at Read Map Select";
-    EXPECT_EQ(vga().graphics[0x04], (x + 3) & 3) << "Read Map Select should hold the last plane read";
+    EXPECT_EQ(vga_.graphics_index, 0x04) << "Graphics index should stay at Read Map Select";
+    EXPECT_EQ(vga_.graphics[0x04], (x + 3) & 3) << "Read Map Select should hold the last plane read";
   }
 }
 
@@ -235,7 +235,7 @@ TEST_F(BitmapTest, GetThenPutLeavesVideoMemoryUnchanged) {
     std::vector<unsigned char> pbm(2 + 4 * 4 * 9);
     x_get_pbm(x, 100, 4, 9, 0, pbm.data());
     x_put_pbm(x, 100, 0, pbm.data());
-    EXPECT_EQ(DescribeDifferences(before, planes()), "") << "x = " << x;
+    EXPECT_EQ(DescribeDifference(planes(), before), "") << "x = " << x;
   }
 }
 

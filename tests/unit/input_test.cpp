@@ -7,6 +7,7 @@
 
 #include "platform/dos.h"
 #include "platform/machine.h"
+#include "tests/support/machine_fixture.h"
 
 namespace {
 
@@ -29,14 +30,12 @@ void RecordingHandler(int events, int vertical, int buttons, int horizontal) {
   button_status = buttons;
 }
 
-class InputTest : public ::testing::Test {
+class InputTest : public testsupport::MachineTest {
  protected:
   void SetUp() override {
     calls.clear();
     button_status = 0;
-    REGS r{};
-    r.h.al = 0x13;
-    int86(0x10, &r, &r);
+    bios_mode(0x13);
   }
 
   void Install(int mask) {
@@ -56,16 +55,6 @@ class InputTest : public ::testing::Test {
     r.x.es_edx = RecordingHandler;
     int86(0x33, &r, &r);
   }
-
-  void WaitForRetrace() {
-    while (inp(0x3DA) & 0x08) {
-    }
-    while (!(inp(0x3DA) & 0x08)) {
-    }
-  }
-
-  pc::Machine machine_;
-  pc::MachineScope scope_{machine_};
 };
 
 // ---- Mouse driver ----------------------------------------------------------------------------
@@ -193,7 +182,7 @@ TEST_F(InputTest, QuickClickStaysPressedForTwoRetraces) {
   std::vector<int> seen;
   for (int frame = 0; frame < 4; ++frame) {
     seen.push_back(buttons);
-    WaitForRetrace();
+    wait_for_retrace();
   }
   EXPECT_EQ(seen, (std::vector<int>{1, 1, 0, 0}));
   ASSERT_EQ(calls.size(), 2u);

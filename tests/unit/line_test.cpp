@@ -191,7 +191,7 @@ TEST_F(LineTest, HorizontalAndVerticalRuns) {
 TEST_F(LineTest, PlaneMaskTableHoldsReadySequencerWrites) {
   for (int plane = 0; plane < 4; ++plane) {
     outpw(0x3C4, abPlaneMask[plane]);
-    EXPECT_EQ(vga().sequencer_index, 0x02);
+    EXPECT_EQ(vga_.sequencer_index, 0x02);
     EXPECT_EQ(map_mask(), 1 << plane);
   }
 }

@@ -6,23 +6,17 @@
 
 #include "platform/dos.h"
 #include "platform/machine.h"
+#include "tests/support/machine_fixture.h"
 
 namespace {
 
-class MachineTest : public ::testing::Test {
- protected:
-  pc::Machine machine_;
-  pc::MachineScope scope_{machine_};
-};
+using testsupport::MachineTest;
 
 // The period between retrace starts follows from the registers: (CRTC 0x00 + 5) characters of
 // 8 dots a line, vertical total + 2 lines a frame, at the dot clock Miscellaneous Output picks.
 TEST_F(MachineTest, Mode13RefreshesAtSeventyHertzFromItsRegisters) {
-  REGS r{};
-  r.h.ah = 0x00;
-  r.h.al = 0x13;
-  int86(0x10, &r, &r);
-  pc::VgaAdapter::Timing t = machine_.vga().timing();
+  bios_mode(0x13);
+  pc::VgaAdapter::Timing t = vga_.timing();
   EXPECT_EQ(t.dots_per_line(), 800);
   EXPECT_EQ(t.v_total_lines, 449);
   EXPECT_NEAR(t.refresh_hz(), 70.086, 0.001);
@@ -34,9 +28,7 @@ TEST_F(MachineTest, Mode13RefreshesAtSeventyHertzFromItsRegisters) {
 }
 
 TEST_F(MachineTest, PollingTheRetraceBitWaitsWithoutSpinningForever) {
-  REGS r{};
-  r.h.al = 0x13;
-  int86(0x10, &r, &r);
+  bios_mode(0x13);
   uint64_t frame = machine_.frame();
   int reads = 0;
   while (inp(0x3DA) & 0x08) ++reads;

@@ -1,33 +1,30 @@
 // A machine in the unchained 320-pixel-wide 256-colour mode, for the drawing modules' tests,
 // with helpers that read and write pixels straight in the adapter's planes (bypassing the
-// registers) and describe differences between two states of video memory.
+// registers). Differences between two states of video memory are told by
+// picture::DescribeDifference.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <random>
-#include <sstream>
-#include <string>
 
 #include "modex/modex.h"
 #include "platform/dos.h"
 #include "platform/machine.h"
+#include "tests/support/machine_fixture.h"
+#include "tests/support/picture_difference.h"
 
 namespace modex_test {
 
-using Planes = decltype(pc::VgaAdapter::planes);
+using picture::DescribeDifference;
+using Planes = picture::Planes;
 constexpr int PITCH = 80;  // bytes per line at a logical width of 320 pixels
 
-class ModeXTest : public ::testing::Test {
+class ModeXTest : public testsupport::MachineTest {
  protected:
   ModeXTest() {
-    // The BIOS's 320 x 200 mode, then unchained: the four planes separately addressable.
-    REGS r{};
-    r.h.ah = 0x00;
-    r.h.al = 0x13;
-    int86(0x10, &r, &r);
-    outpw(0x3C4, 0x0604);
+    unchained();
     // All planes enabled, as the mode set leaves them after clearing video memory; the
     // Sequencer index then selects Map Mask, which the routines that write only the data port
     // rely on.
@@ -40,8 +37,7 @@ class ModeXTest : public ::testing::Test {
     BottomClip = 239;
   }
 
-  pc::VgaAdapter& vga() { return machine_.vga(); }
-  Planes& planes() { return machine_.vga().planes; }
+  Planes& planes() { return vga_.planes; }
 
   // Pixel (x, y) of the page at `page`, from the planes directly.
   uint8_t& pixel(int x, int y, int page = 0) {
@@ -62,38 +58,16 @@ class ModeXTest : public ::testing::Test {
 
   // The state every routine leaves for the next: Sequencer index at Map Mask, Bit Mask 0xFF.
   ::testing::AssertionResult registers_left_ready() {
-    if (vga().sequencer_index != 0x02) {
-      return ::testing::AssertionFailure() << "Sequencer index is " << int(vga().sequencer_index) << ", not Map Mask";
+    if (vga_.sequencer_index != 0x02) {
+      return ::testing::AssertionFailure() << "Sequencer index is " << int(vga_.sequencer_index) << ", not Map Mask";
     }
-    if (vga().graphics[0x08] != 0xFF) {
-      return ::testing::AssertionFailure() << "Bit Mask is 0x" << std::hex << int(vga().graphics[0x08]);
+    if (vga_.graphics[0x08] != 0xFF) {
+      return ::testing::AssertionFailure() << "Bit Mask is 0x" << std::hex << int(vga_.graphics[0x08]);
     }
     return ::testing::AssertionSuccess();
   }
 
-  uint8_t map_mask() { return vga().sequencer[0x02]; }
-
-  pc::Machine machine_;
-  pc::MachineScope scope_{machine_};
+  uint8_t map_mask() { return vga_.sequencer[0x02]; }
 };
-
-// Lists the bytes that differ, as pixel coordinates of a page at offset 0 with 80-byte lines:
-// an empty string when the two agree.
-inline std::string DescribeDifferences(const Planes& expected, const Planes& actual, int limit = 12) {
-  std::ostringstream out;
-  int count = 0;
-  for (int plane = 0; plane < 4; ++plane) {
-    for (int offset = 0; offset < 0x10000; ++offset) {
-      if (expected[plane][offset] == actual[plane][offset]) continue;
-      if (count < limit) {
-        out << "(" << (offset % PITCH) * 4 + plane << "," << offset / PITCH << ") expected "
-            << int(expected[plane][offset]) << " got " << int(actual[plane][offset]) << "; ";
-      }
-      ++count;
-    }
-  }
-  if (count > limit) out << "... " << count << " bytes differ";
-  return out.str();
-}
 
 }  // namespace modex_test

@@ -15,15 +15,15 @@ class PaletteTest : public ModeXTest {
   // Colour i of the DAC set to distinct 6-bit values.
   void fill_dac() {
     for (int i = 0; i < 256; ++i) {
-      vga().dac[i] = pc::Rgb6{uint8_t(i & 63), uint8_t((i * 5 + 1) & 63), uint8_t((i * 11 + 2) & 63)};
+      vga_.dac[i] = pc::Rgb6{uint8_t(i & 63), uint8_t((i * 5 + 1) & 63), uint8_t((i * 11 + 2) & 63)};
     }
   }
   std::vector<unsigned char> dac_raw(int first, int count) {
     std::vector<unsigned char> out;
     for (int i = first; i < first + count; ++i) {
-      out.push_back(vga().dac[i].r);
-      out.push_back(vga().dac[i].g);
-      out.push_back(vga().dac[i].b);
+      out.push_back(vga_.dac[i].r);
+      out.push_back(vga_.dac[i].g);
+      out.push_back(vga_.dac[i].b);
     }
     return out;
   }
@@ -44,35 +44,35 @@ TEST_F(PaletteTest, PutRawWritesColoursIntoTheDac) {
   fill_dac();
   std::vector<unsigned char> palette;
   for (int i = 0; i < 3 * 4; ++i) palette.push_back(static_cast<unsigned char>(60 - i));
-  auto before = vga().dac;
+  auto before = vga_.dac;
   x_put_pal_raw(palette.data(), 4, 100);
   EXPECT_EQ(dac_raw(100, 4), palette);
   for (int i = 0; i < 256; ++i) {
     if (i < 100 || i >= 104) {
-      EXPECT_EQ(vga().dac[i], before[i]) << "colour " << i << " changed";
+      EXPECT_EQ(vga_.dac[i], before[i]) << "colour " << i << " changed";
     }
   }
 }
 
 TEST_F(PaletteTest, StructRoundTripLeavesColours32To47AsTheyWere) {
   fill_dac();
-  auto original = vga().dac;
+  auto original = vga_.dac;
   std::vector<unsigned char> buffer(2 + 3 * 16);
   x_get_pal_struc(buffer.data(), 16, 32);
   EXPECT_EQ(buffer[0], 32);
   EXPECT_EQ(buffer[1], 16);
-  for (int i = 32; i < 48; ++i) vga().dac[i] = pc::Rgb6{1, 2, 3};
+  for (int i = 32; i < 48; ++i) vga_.dac[i] = pc::Rgb6{1, 2, 3};
   x_put_pal_struc(buffer.data());
-  EXPECT_TRUE(vga().dac == original);
+  EXPECT_TRUE(vga_.dac == original);
 }
 
 TEST_F(PaletteTest, StructWithNoColoursWritesOnlyTheIndex) {
   fill_dac();
-  auto before = vga().dac;
+  auto before = vga_.dac;
   unsigned char buffer[2] = {77, 0};
   x_put_pal_struc(buffer);
-  EXPECT_TRUE(vga().dac == before);
-  EXPECT_EQ(vga().dac_write_index, 77);
+  EXPECT_TRUE(vga_.dac == before);
+  EXPECT_EQ(vga_.dac_write_index, 77);
 }
 
 // The puts start writing at the beginning of a vertical retrace: from the visible part of the
@@ -83,7 +83,7 @@ TEST_F(PaletteTest, PutsWaitForTheStartOfAVerticalRetrace) {
   for (bool structLayout : {false, true}) {
     uint64_t frame = machine_.frame();
     pc::Nanos retrace = machine_.time_of_frame(frame + 1);
-    ASSERT_FALSE(vga().input_status(machine_.now()) & 0x08);
+    ASSERT_FALSE(vga_.input_status(machine_.now()) & 0x08);
     if (structLayout) {
       x_put_pal_struc(struc);
     } else {
@@ -92,11 +92,11 @@ TEST_F(PaletteTest, PutsWaitForTheStartOfAVerticalRetrace) {
     EXPECT_EQ(machine_.frame(), frame + 1);
     EXPECT_GE(machine_.now(), retrace);
     EXPECT_LT(machine_.now() - retrace, 32'000) << "began later than one scan line after the retrace start";
-    EXPECT_EQ(vga().dac[9], (structLayout ? pc::Rgb6{11, 21, 31} : pc::Rgb6{10, 20, 30}));
+    EXPECT_EQ(vga_.dac[9], (structLayout ? pc::Rgb6{11, 21, 31} : pc::Rgb6{10, 20, 30}));
 
     // Already inside a retrace: the upload waits for the next one.
     machine_.advance_to(machine_.now() + 20'000);
-    ASSERT_TRUE(vga().input_status(machine_.now()) & 0x08);
+    ASSERT_TRUE(vga_.input_status(machine_.now()) & 0x08);
     frame = machine_.frame();
     retrace = machine_.time_of_frame(frame + 1);
     x_put_pal_raw(raw, 1, 9);
@@ -109,12 +109,12 @@ TEST_F(PaletteTest, PutsWaitForTheStartOfAVerticalRetrace) {
 
 TEST_F(PaletteTest, SetRgbChangesOneColourAtOnce) {
   fill_dac();
-  auto before = vga().dac;
+  auto before = vga_.dac;
   pc::Nanos now = machine_.now();
   x_set_rgb(0, 63, 0, 0);
-  EXPECT_EQ(vga().dac[0], (pc::Rgb6{63, 0, 0}));
+  EXPECT_EQ(vga_.dac[0], (pc::Rgb6{63, 0, 0}));
   EXPECT_EQ(machine_.now(), now) << "x_set_rgb should not wait";
-  for (int i = 1; i < 256; ++i) EXPECT_EQ(vga().dac[i], before[i]);
+  for (int i = 1; i < 256; ++i) EXPECT_EQ(vga_.dac[i], before[i]);
 }
 
 // ---- Rotation -----------------------------------------------------------------------------------
@@ -209,12 +209,12 @@ TEST(PaletteContrast, NoColoursCopiesTheHeaderAndGivesZero) {
 
 TEST_F(PaletteTest, ContrastPutAndTransposeDoNothing) {
   fill_dac();
-  auto before = vga().dac;
+  auto before = vga_.dac;
   unsigned char buffer[5] = {3, 1, 10, 20, 30};
   pc::Nanos now = machine_.now();
   x_put_contrast_pal_struc(buffer, 50);
   x_transpose_pal_struc(buffer, 1);
-  EXPECT_TRUE(vga().dac == before);
+  EXPECT_TRUE(vga_.dac == before);
   EXPECT_EQ(std::vector<unsigned char>(buffer, buffer + 5), (std::vector<unsigned char>{3, 1, 10, 20, 30}));
   EXPECT_EQ(machine_.now(), now);
 }

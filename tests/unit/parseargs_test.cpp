@@ -5,25 +5,21 @@
 // at what happens before that: for the usage text the whole output and the exit status (it
 // ends before graphics), for the settings the first three lines and that the program did not
 // die by a signal of its own. It runs without a display in its environment; should it still
-// be running once its settings are read (waiting for a window, say), it is stopped and that
-// counts as no crash.
+// be running a second after its settings are out (waiting for a window, say), it is stopped
+// and that counts as no crash.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <chrono>
 #include <climits>
-#include <cstring>
+#include <cstdio>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
-extern char** environ;
+#include "tests/support/process.h"
 
 #ifndef VELKARAN_PROGRAM
 #error "VELKARAN_PROGRAM must name the built program"
@@ -51,83 +47,54 @@ std::vector<std::string> Lines(const std::string& text, size_t count) {
   return lines;
 }
 
-// Runs the program with `args` after its name (`name`, or its path when empty). Reads its
-// output until it closes it or three lines have come; then gives it a second to end by itself
-// before stopping it.
-ProgramRun RunProgram(const std::vector<std::string>& args, std::string name = "") {
+// Runs the program with `args` after its name (`name`, or its path when empty), without a
+// display in its environment. Waits until it ends or its three settings lines are out, then
+// gives it a second to end by itself before stopping it.
+ProgramRun RunProgram(const std::vector<std::string>& args, const std::string& name = "") {
   ProgramRun run;
-  int pipefd[2];
-  if (pipe(pipefd) != 0) {
-    ADD_FAILURE() << "pipe: " << std::strerror(errno);
+  // A file of this test's own for the output, made once and removed at the end.
+  static const struct OutputFile {
+    std::string path;
+    OutputFile() {
+      char name[] = "/tmp/velkaran_parseargs_XXXXXX";
+      int fd = mkstemp(name);
+      if (fd >= 0) {
+        close(fd);
+        path = name;
+      }
+    }
+    ~OutputFile() {
+      if (!path.empty()) std::remove(path.c_str());
+    }
+  } output;
+  const std::string& out_path = output.path;
+  if (out_path.empty()) {
+    ADD_FAILURE() << "no file for the program's output";
     return run;
   }
-
-  std::vector<char*> argv;
-  std::string program = VELKARAN_PROGRAM;
-  if (name.empty()) name = program;
-  argv.push_back(name.data());
-  std::vector<std::string> copies = args;
-  for (std::string& a : copies) argv.push_back(a.data());
-  argv.push_back(nullptr);
-
-  std::vector<char*> env;
-  for (char** e = environ; *e; e++) {
-    if (std::strncmp(*e, "DISPLAY=", 8) == 0 || std::strncmp(*e, "WAYLAND_DISPLAY=", 16) == 0) continue;
-    env.push_back(*e);
-  }
-  env.push_back(nullptr);
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, pipefd[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addclose(&actions, pipefd[0]);
-  posix_spawn_file_actions_addclose(&actions, pipefd[1]);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  pid_t pid;
-  int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), env.data());
-  posix_spawn_file_actions_destroy(&actions);
-  close(pipefd[1]);
-  if (spawned != 0) {
-    close(pipefd[0]);
-    ADD_FAILURE() << "cannot start " << program << ": " << std::strerror(spawned);
+  process::Command command;
+  command.args = {VELKARAN_PROGRAM};
+  command.args.insert(command.args.end(), args.begin(), args.end());
+  command.name = name;
+  command.out = out_path;
+  command.unset = {"DISPLAY", "WAYLAND_DISPLAY"};
+  pid_t pid = process::Start(command);
+  if (pid < 0) {
+    ADD_FAILURE() << "cannot start " << VELKARAN_PROGRAM;
     return run;
   }
-
-  // Read until the end of output, or until three lines have come.
-  char buffer[4096];
-  for (;;) {
-    ssize_t n = read(pipefd[0], buffer, sizeof buffer);
-    if (n > 0) {
-      run.out.append(buffer, size_t(n));
-      if (Lines(run.out, 3).size() == 3) break;
-      continue;
-    }
-    if (n < 0 && errno == EINTR) continue;
-    break;
+  std::optional<process::Ending> ending;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!(ending = process::Poll(pid)) && Lines(process::ReadAll(out_path), 3).size() < 3 &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
-
-  int status = 0;
-  pid_t done = 0;
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
-  while ((done = waitpid(pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  if (done == 0) {
-    kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
-    run.stopped = true;
-  } else {
-    // Take whatever else it wrote before ending.
-    ssize_t n;
-    while ((n = read(pipefd[0], buffer, sizeof buffer)) > 0) run.out.append(buffer, size_t(n));
-    if (WIFEXITED(status)) {
-      run.exited = true;
-      run.status = WEXITSTATUS(status);
-    } else if (WIFSIGNALED(status)) {
-      run.signal = WTERMSIG(status);
-    }
-  }
-  close(pipefd[0]);
+  if (!ending) ending = process::WaitAtMost(pid, 1.0);
+  run.out = process::ReadAll(out_path);
+  run.stopped = ending->stopped;
+  run.signal = ending->signal;
+  run.exited = ending->status >= 0;
+  run.status = ending->status;
   return run;
 }
 

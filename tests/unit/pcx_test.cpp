@@ -8,12 +8,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "screens/PCX.h"
+#include "tests/support/process.h"
 #include "tests/unit/archive_files.h"
 #include "tests/unit/modex_fixture.h"
 
@@ -211,18 +214,26 @@ class PcxToolTest : public PcxTest {
     return ppm;
   }
 
-  // Writes `ppm`, has `to_pcx` turn it into PCX (it is given input and output paths), decodes
-  // that with PCXtoPBM and compares every pixel, through the palette block of the PCX file,
-  // with what `to_ppm` (given a PCX path, writing PPM to standard output) makes of the same file.
-  void cross_check(const std::string& to_pcx, const std::string& to_ppm) {
+  // Writes a PPM picture, has the tool's command `to_pcx` (given the PPM file's path) write it
+  // as PCX to standard output, decodes that with PCXtoPBM and compares every pixel, through the
+  // palette block of the PCX file, with what `to_ppm` (given the PCX file's path) writes of the
+  // same file as PPM.
+  using ToolCommand = std::function<std::vector<std::string>(const std::string& input)>;
+  void cross_check(const ToolCommand& to_pcx, const ToolCommand& to_ppm) {
     const int width = 36, height = 20;
     std::string ppm_path = dir_ + "/in.ppm", pcx_path = dir_ + "/out.pcx", back_path = dir_ + "/back.ppm";
     {
       Bytes ppm = test_ppm(width, height);
       std::ofstream(ppm_path, std::ios::binary).write(reinterpret_cast<const char*>(ppm.data()), ppm.size());
     }
-    ASSERT_EQ(std::system((to_pcx + " " + ppm_path + " " + pcx_path).c_str()), 0) << to_pcx;
-    ASSERT_EQ(std::system((to_ppm + " " + pcx_path + " > " + back_path).c_str()), 0) << to_ppm;
+    for (const auto& [args, out] : {std::pair(to_pcx(ppm_path), pcx_path), std::pair(to_ppm(pcx_path), back_path)}) {
+      process::Command command;
+      command.args = args;
+      command.out = out;
+      pid_t pid = process::Start(command);
+      ASSERT_GT(pid, 0) << args[0];
+      ASSERT_EQ(process::Wait(pid).status, 0) << args[0];
+    }
     Bytes pcx = read_file(pcx_path), tool = ppm_pixels(read_file(back_path));
     std::remove(ppm_path.c_str());
     std::remove(pcx_path.c_str());
@@ -250,13 +261,25 @@ class PcxToolTest : public PcxTest {
 TEST_F(PcxToolTest, DecodesWhatNetpbmWritesAsNetpbmDoes) {
   std::string ppmtopcx = find_tool({"/usr/bin/ppmtopcx"}), pcxtoppm = find_tool({"/usr/bin/pcxtoppm"});
   if (ppmtopcx.empty() || pcxtoppm.empty()) GTEST_SKIP() << "netpbm is not installed";
-  cross_check("sh -c '" + ppmtopcx + " -8bit \"$0\" > \"$1\" 2>/dev/null'", pcxtoppm + " 2>/dev/null");
+  cross_check(
+      [&](const std::string& in) {
+        return std::vector<std::string>{ppmtopcx, "-8bit", in};
+      },
+      [&](const std::string& in) {
+        return std::vector<std::string>{pcxtoppm, in};
+      });
 }
 
 TEST_F(PcxToolTest, DecodesWhatImageMagickWritesAsImageMagickDoes) {
   std::string convert = find_tool({"/usr/bin/convert-im6.q16", "/usr/bin/convert"});
   if (convert.empty()) GTEST_SKIP() << "ImageMagick is not installed";
-  cross_check("sh -c '" + convert + " \"$0\" -type Palette PCX:\"$1\"'", "sh -c '" + convert + " \"$0\" PPM:-'");
+  cross_check(
+      [&](const std::string& in) {
+        return std::vector<std::string>{convert, in, "-type", "Palette", "PCX:-"};
+      },
+      [&](const std::string& in) {
+        return std::vector<std::string>{convert, in, "PPM:-"};
+      });
 }
 
 }  // namespace
@@ -275,7 +298,7 @@ class DrawPcxTest : public modex_test::ModeXTest {
     before_ = planes();
     return draw_pcx(archive_.path().c_str(), "forgame6.pcx", page);
   }
-  std::string unchanged() { return modex_test::DescribeDifferences(before_, planes()); }
+  std::string unchanged() { return modex_test::DescribeDifference(planes(), before_); }
   TempArchive archive_;
   modex_test::Planes before_;
 };
@@ -292,7 +315,7 @@ TEST_F(DrawPcxTest, DrawsThePictureAtTheTopLeftOfThePage) {
   const int rows[2][5] = {{0x01, 0xC8, 0xC8, 0xC8, 0x02}, {0xC9, 0x0A, 0x0A, 0x0A, 0x0A}};
   for (int y = 0; y < 2; ++y)
     for (int x = 0; x < 5; ++x) pixel_in(expected, x, y, page) = static_cast<uint8_t>(rows[y][x]);
-  EXPECT_EQ(modex_test::DescribeDifferences(expected, planes()), "");
+  EXPECT_EQ(modex_test::DescribeDifference(planes(), expected), "");
 }
 
 TEST_F(DrawPcxTest, DrawsAPictureThatJustFitsTheWindow) {

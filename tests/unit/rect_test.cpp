@@ -11,7 +11,7 @@
 
 namespace {
 
-using modex_test::DescribeDifferences;
+using modex_test::DescribeDifference;
 using modex_test::ModeXTest;
 using modex_test::Planes;
 
@@ -59,7 +59,7 @@ TEST_F(RectTest, FillPaintsExactlyTheRectangle) {
     Planes expected = planes();
     PaintRect(expected, c.x0, c.y0, c.x1, c.y1, c.page, 0x5B);
     x_rect_fill(c.x0, c.y0, c.x1, c.y1, c.page, 0x35B);
-    EXPECT_EQ(DescribeDifferences(expected, planes()), "")
+    EXPECT_EQ(DescribeDifference(planes(), expected), "")
         << "x_rect_fill(" << c.x0 << ", " << c.y0 << ", " << c.x1 << ", " << c.y1 << ")";
     EXPECT_TRUE(registers_left_ready());
     EXPECT_EQ(map_mask(), c.lastMask) << "x_rect_fill(" << c.x0 << ", " << c.y0 << ", " << c.x1 << ", " << c.y1 << ")";
@@ -99,7 +99,7 @@ TEST_F(RectTest, ClippedFillStaysInsideTheClipRectangle) {
     Planes expected = planes();
     if (c.drawn) PaintRect(expected, c.cx0, c.cy0, c.cx1, c.cy1, 0, 77);
     x_rect_fill_clipped(c.x0, c.y0, c.x1, c.y1, 0, 77);
-    EXPECT_EQ(DescribeDifferences(expected, planes()), "")
+    EXPECT_EQ(DescribeDifference(planes(), expected), "")
         << "x_rect_fill_clipped(" << c.x0 << ", " << c.y0 << ", " << c.x1 << ", " << c.y1 << ")";
   }
 }
@@ -135,7 +135,7 @@ TEST_F(PatternTest, PatternFillRepeatsTheFourByFourTile) {
     Planes expected = planes();
     paint_pattern(expected, c.x0, c.y0, c.x1, c.y1, c.page);
     x_rect_pattern(c.x0, c.y0, c.x1, c.y1, c.page, pattern_);
-    EXPECT_EQ(DescribeDifferences(expected, planes()), "")
+    EXPECT_EQ(DescribeDifference(planes(), expected), "")
         << "x_rect_pattern(" << c.x0 << ", " << c.y0 << ", " << c.x1 << ", " << c.y1 << ")";
     EXPECT_TRUE(registers_left_ready());
   }
@@ -148,12 +148,12 @@ TEST_F(PatternTest, ClippedPatternFillCutsOrDrawsNothing) {
   BottomClip = 50;
   Planes before = planes();
   x_rect_pattern_clipped(0, 0, 5, 5, 0, pattern_);
-  EXPECT_EQ(DescribeDifferences(before, planes()), "") << "a rectangle outside the clip draws nothing at all";
+  EXPECT_EQ(DescribeDifference(planes(), before), "") << "a rectangle outside the clip draws nothing at all";
 
   Planes expected = planes();
   paint_pattern(expected, 10, 0, 50, 50, 0);
   x_rect_pattern_clipped(0, 0, 50, 60, 0, pattern_);
-  EXPECT_EQ(DescribeDifferences(expected, planes()), "");
+  EXPECT_EQ(DescribeDifference(planes(), expected), "");
   EXPECT_TRUE(registers_left_ready());
 }
 
@@ -189,10 +189,10 @@ TEST_F(RectTest, VideoCopyMovesThePixelsOfTheRectangle) {
       }
     }
     x_cp_vid_rect(c.x0, c.y0, c.x1, c.y1, c.destX, c.destY, c.srcPage, c.dstPage, c.srcWidth, c.dstWidth);
-    EXPECT_EQ(DescribeDifferences(expected, planes()), "") << "x_cp_vid_rect(" << c.x0 << ", " << c.y0 << ", " << c.x1
-                                                           << ", " << c.y1 << ", " << c.destX << ", " << c.destY << ")";
+    EXPECT_EQ(DescribeDifference(planes(), expected), "") << "x_cp_vid_rect(" << c.x0 << ", " << c.y0 << ", " << c.x1
+                                                          << ", " << c.y1 << ", " << c.destX << ", " << c.destY << ")";
     EXPECT_TRUE(registers_left_ready());
-    EXPECT_EQ(vga().graphics_index, 0x08);
+    EXPECT_EQ(vga_.graphics_index, 0x08);
     EXPECT_EQ(map_mask(), c.lastMask);
   }
 }
@@ -203,7 +203,7 @@ TEST_F(RectTest, VideoCopyOfAnEmptyRectangleCopiesNothing) {
   x_cp_vid_rect(8, 0, 8, 5, 40, 0, 0, 0, 320, 320);
   x_cp_vid_rect(9, 0, 9, 5, 41, 0, 0, 0, 320, 320);
   x_cp_vid_rect(8, 5, 20, 5, 40, 0, 0, 0, 320, 320);
-  EXPECT_EQ(DescribeDifferences(before, planes()), "");
+  EXPECT_EQ(DescribeDifference(planes(), before), "");
   EXPECT_TRUE(registers_left_ready());
 }
 
@@ -211,10 +211,10 @@ TEST_F(RectTest, VideoCopyOfAnEmptyRectangleCopiesNothing) {
 // last receives them.
 TEST_F(RectTest, VideoCopyWritesMasksThroughTheDataPortOnly) {
   outp(0x3C4, 0x03);
-  vga().sequencer[0x02] = 0x0F;
+  vga_.sequencer[0x02] = 0x0F;
   x_cp_vid_rect(5, 0, 9, 1, 5, 3, 0, 22400, 320, 320);
-  EXPECT_EQ(vga().sequencer[0x03], 0x01);
-  EXPECT_EQ(vga().sequencer[0x02], 0x0F);
+  EXPECT_EQ(vga_.sequencer[0x03], 0x01);
+  EXPECT_EQ(vga_.sequencer[0x02], 0x0F);
 }
 
 TEST_F(RectTest, ShiftRectEqualsACopyThroughASeparateBuffer) {
@@ -246,8 +246,8 @@ TEST_F(RectTest, ShiftRectEqualsACopyThroughASeparateBuffer) {
       }
     }
     x_shift_rect(c.x0, c.y0, c.x1, c.y1, c.destX, c.destY, 0);
-    EXPECT_EQ(DescribeDifferences(expected, planes()), "") << "x_shift_rect(" << c.x0 << ", " << c.y0 << ", " << c.x1
-                                                           << ", " << c.y1 << ", " << c.destX << ", " << c.destY << ")";
+    EXPECT_EQ(DescribeDifference(planes(), expected), "") << "x_shift_rect(" << c.x0 << ", " << c.y0 << ", " << c.x1
+                                                          << ", " << c.y1 << ", " << c.destX << ", " << c.destY << ")";
     EXPECT_TRUE(registers_left_ready());
     EXPECT_EQ(map_mask(), 0x0F);
   }
@@ -258,16 +258,16 @@ TEST_F(RectTest, ShiftRectOntoItselfTouchesNeitherMemoryNorRegisters) {
   outp(0x3CE, 0x05);
   static_cast<void>(static_cast<unsigned char>(pbVGABuffer[1234]));
   Planes before = planes();
-  auto sequencer = vga().sequencer;
-  auto graphics = vga().graphics;
-  auto latches = vga().latches;
+  auto sequencer = vga_.sequencer;
+  auto graphics = vga_.graphics;
+  auto latches = vga_.latches;
   x_shift_rect(4, 4, 40, 40, 4, 4, 0);
-  EXPECT_EQ(DescribeDifferences(before, planes()), "");
-  EXPECT_EQ(vga().sequencer_index, 0x00);
-  EXPECT_EQ(vga().graphics_index, 0x05);
-  EXPECT_TRUE(vga().sequencer == sequencer);
-  EXPECT_TRUE(vga().graphics == graphics);
-  EXPECT_TRUE(vga().latches == latches);
+  EXPECT_EQ(DescribeDifference(planes(), before), "");
+  EXPECT_EQ(vga_.sequencer_index, 0x00);
+  EXPECT_EQ(vga_.graphics_index, 0x05);
+  EXPECT_TRUE(vga_.sequencer == sequencer);
+  EXPECT_TRUE(vga_.graphics == graphics);
+  EXPECT_TRUE(vga_.latches == latches);
 }
 
 // ---- Pixels ---------------------------------------------------------------------------------------
@@ -287,11 +287,11 @@ TEST_F(RectTest, PutPixSetsOnePixelAndGetPixReadsItBack) {
     Planes expected = planes();
     At(expected, c.x, c.y, c.page) = static_cast<uint8_t>(c.color);
     x_put_pix(c.x, c.y, c.page, c.color);
-    EXPECT_EQ(DescribeDifferences(expected, planes()), "") << c.x << "," << c.y;
+    EXPECT_EQ(DescribeDifference(planes(), expected), "") << c.x << "," << c.y;
     EXPECT_EQ(map_mask(), c.mask);
     EXPECT_TRUE(registers_left_ready());
     EXPECT_EQ(x_get_pix(c.x, c.y, c.page), c.color & 0xFF);
-    EXPECT_EQ(vga().graphics[0x04], c.x & 3) << "Read Map Select";
+    EXPECT_EQ(vga_.graphics[0x04], c.x & 3) << "Read Map Select";
   }
 }
 

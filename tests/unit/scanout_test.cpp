@@ -9,6 +9,8 @@
 
 #include "platform/dos.h"
 #include "platform/machine.h"
+#include "tests/support/machine_fixture.h"
+#include "tests/support/picture_difference.h"
 
 namespace {
 
@@ -20,45 +22,27 @@ uint8_t card(int plane, uint32_t offset) {
 
 using Expected = std::function<uint8_t(int x, int y)>;
 
-// Compares a whole frame and reports the first few differing pixels.
+// Compares a whole frame with the picture `expected` describes.
 ::testing::AssertionResult frame_matches(const pc::IndexedFrame& frame, int width, int height,
                                          const Expected& expected) {
   if (frame.width != width || frame.height != height) {
     return ::testing::AssertionFailure() << "frame is " << frame.width << " x " << frame.height << ", expected "
                                          << width << " x " << height;
   }
-  std::ostringstream diff;
-  int wrong = 0;
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      uint8_t want = expected(x, y);
-      uint8_t got = frame.at(x, y);
-      if (got != want && ++wrong <= 5) {
-        diff << " (" << x << ", " << y << "): got " << int(got) << ", expected " << int(want) << ";";
-      }
-    }
-  }
-  if (wrong) return ::testing::AssertionFailure() << wrong << " pixels differ:" << diff.str();
+  std::string difference = picture::DescribePixels(
+      frame.pixels.size(), [&](size_t i) { return frame.pixels[i]; },
+      [&](size_t i) { return expected(int(i % size_t(width)), int(i / size_t(width))); },
+      [&](size_t i) { return std::pair<int, int>(int(i % size_t(width)), int(i / size_t(width))); });
+  if (!difference.empty()) return ::testing::AssertionFailure() << difference;
   return ::testing::AssertionSuccess();
 }
 
-class ScanOutTest : public ::testing::Test {
+class ScanOutTest : public testsupport::MachineTest {
  protected:
-  pc::Machine machine_;
-  pc::MachineScope scope_{machine_};
-  pc::VgaAdapter& vga_ = machine_.vga();
-
-  void bios_mode(uint8_t mode) {
-    REGS r{};
-    r.h.al = mode;
-    int86(0x10, &r, &r);
-  }
-
   // The unchained 320 x 240 mode written register by register: mode 0x13, chain-4 off, the
   // 480-line timing with each line shown twice, byte addressing, 80 bytes a line.
   void unchained_320x240() {
-    bios_mode(0x13);
-    outpw(0x3C4, 0x0604);
+    unchained();
     outp(0x3C2, 0xE3);
     outp(0x3D4, 0x11);
     outp(0x3D5, inp(0x3D5) & 0x7F);

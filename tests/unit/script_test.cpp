@@ -88,6 +88,43 @@ TEST(Script, ReadsEveryAction) {
   EXPECT_TRUE(script->events == want);
 }
 
+// A word that begins with '#' starts a comment that runs to the end of the line, on a line of
+// its own or after an instruction; only as the name of a key is it the key '#'. Each case is
+// one line and what it reads as: the line written out again, or the error.
+TEST(Script, CommentsRunFromAWordThatBeginsWithAHashToTheEndOfTheLine) {
+  struct CommentCase {
+    const char* line;
+    const char* reads;
+  };
+  const CommentCase cases[] = {
+      {"at 10 move 160 120  # the pointer to (160, 120)", "at 10 move 160 120"},
+      {"at 12 press left\t#left, right or middle", "at 12 press left"},
+      {"at 14 release left #", "at 14 release left"},
+      {"at 20 key a         # one printable character (a, A, 5, ?, #)...", "at 20 key a"},
+      {"at 21 key #", "at 21 key #"},
+      {"at 21 key # # the key '#', then a comment", "at 21 key #"},
+      {"at 99 close # the window is closed", "at 99 close"},
+      {"seed 1700000000     # optional", "seed 1700000000"},
+      {"   # a comment line, indented", ""},
+      {"at 10 move 160 # 120", "s:1: expected: at FRAME move X Y"},
+      {"at 10 # move 160 120", "s:1: expected: at FRAME ACTION"},
+      {"seed # 5", "s:1: expected: seed SECONDS"},
+      {"at 21 key # a comment after no key", "s:1: expected: at FRAME key NAME"},
+      {"at 21 key #note", "s:1: unknown key '#note' (a printable character, or a name such as Escape, Enter, F1, Up)"},
+      {"at 10 move 160 120# not a word of its own", "s:1: expected: at FRAME move X Y"},
+  };
+  for (const CommentCase& c : cases) {
+    std::string error;
+    auto script = pc::parse_script(std::string(c.line) + "\n", "s", error);
+    std::string reads = error;
+    if (script) {
+      reads = script->seed ? pc::format_seed(*script->seed) : "";
+      for (const ScriptEvent& e : script->events) reads += pc::format_event(e);
+    }
+    EXPECT_EQ(reads, c.reads) << c.line;
+  }
+}
+
 TEST(Script, RecordedLinesReadBackAsTheSameEvents) {
   const std::vector<ScriptEvent> events = {
       Move(3, 320, 240),

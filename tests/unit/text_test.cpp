@@ -10,7 +10,7 @@
 
 namespace {
 
-using modex_test::DescribeDifferences;
+using modex_test::DescribeDifference;
 using modex_test::ModeXTest;
 using modex_test::Planes;
 
@@ -60,7 +60,7 @@ TEST_F(TextTest, LetterAFirstRowSetsColumnsTenAndEleven) {
     uint8_t want = (x == 10 || x == 11) ? 15 : pixel_in(before, x, 10);
     EXPECT_EQ(pixel(x, 10), want) << "row 10, column " << x;
   }
-  EXPECT_EQ(vga().sequencer_index, 0x02);
+  EXPECT_EQ(vga_.sequencer_index, 0x02);
 }
 
 // Every glyph pixel set, every other pixel kept, for both built-in fonts at each plane offset.
@@ -82,7 +82,7 @@ TEST_F(TextTest, BuiltInGlyphsLandAtTheirPositionInEveryPlaneOffset) {
     const unsigned char* rows = c.font == 0 ? Glyph8x8(c.code) : Glyph8x14(c.code);
     paint_glyph(expected, rows, c.font == 0 ? 8 : 14, true, c.x, c.y, 0x9C);
     EXPECT_EQ(x_char_put(static_cast<char>(c.code), c.x, c.y, 0, 0x19C), 8u);
-    EXPECT_EQ(DescribeDifferences(expected, planes()), "")
+    EXPECT_EQ(DescribeDifference(planes(), expected), "")
         << "font " << c.font << " code " << int(c.code) << " at " << c.x << "," << c.y;
   }
 }
@@ -107,7 +107,7 @@ TEST_F(TextTest, SetFontIgnoresUnknownNumbers) {
   Planes expected = planes();
   paint_glyph(expected, Glyph8x14('H'), 14, true, 40, 40, 3);
   x_char_put('H', 40, 40, 0, 3);
-  EXPECT_EQ(DescribeDifferences(expected, planes()), "");
+  EXPECT_EQ(DescribeDifference(planes(), expected), "");
   x_set_font(0);
   EXPECT_EQ(_pbFont, _pbVGA8x8Font);
   EXPECT_EQ(CharHeight, 8);
@@ -137,7 +137,7 @@ TEST_F(TextTest, ProportionalUserFontAdvancesByEachGlyphsWidth) {
   paint_glyph(expected, &font[12], 3, false, 38, 5, 44);
   paint_glyph(expected, &font[4], 3, false, 45, 5, 44);
   x_printf(30, 5, 0, 44, "%s", "ABCA");
-  EXPECT_EQ(DescribeDifferences(expected, planes()), "");
+  EXPECT_EQ(DescribeDifference(planes(), expected), "");
 }
 
 TEST_F(TextTest, FixedWidthUserFontIsNotMirrored) {
@@ -149,7 +149,7 @@ TEST_F(TextTest, FixedWidthUserFontIsNotMirrored) {
   paint_glyph(expected, &font[4], 2, false, 7, 1, 5);
   paint_glyph(expected, &font[6], 2, false, 13, 1, 5);
   x_printf(7, 1, 0, 5, "%d%d", 0, 1);
-  EXPECT_EQ(DescribeDifferences(expected, planes()), "");
+  EXPECT_EQ(DescribeDifference(planes(), expected), "");
   EXPECT_EQ(x_get_char_width('1'), 6u);
 }
 
@@ -171,15 +171,15 @@ TEST_F(TextTest, PrintfDrawsControlCodesAsGlyphs) {
   paint_glyph(expected, Glyph8x8('K'), 8, true, 108, 60, 12);
   paint_glyph(expected, Glyph8x8(10), 8, true, 116, 60, 12);
   x_printf(100, 60, 0, 12, "OK\n");
-  EXPECT_EQ(DescribeDifferences(expected, planes()), "");
-  EXPECT_EQ(vga().sequencer_index, 0x02);
+  EXPECT_EQ(DescribeDifference(planes(), expected), "");
+  EXPECT_EQ(vga_.sequencer_index, 0x02);
 }
 
 TEST_F(TextTest, PrintfOfEmptyTextDrawsNothing) {
   x_text_init();
   Planes before = planes();
   x_printf(0, 0, 0, 1, "%s", "");
-  EXPECT_EQ(DescribeDifferences(before, planes()), "");
+  EXPECT_EQ(DescribeDifference(planes(), before), "");
 }
 
 TEST_F(TextTest, BgPrintfFillsANineByNineBoxUnderAnEightByEightCharacter) {
@@ -190,7 +190,7 @@ TEST_F(TextTest, BgPrintfFillsANineByNineBoxUnderAnEightByEightCharacter) {
   }
   paint_glyph(expected, Glyph8x8('A'), 8, true, 0, 0, 15);
   x_bgprintf(0, 0, 0, 15, 4, "A");
-  EXPECT_EQ(DescribeDifferences(expected, planes()), "");
+  EXPECT_EQ(DescribeDifference(planes(), expected), "");
   EXPECT_TRUE(registers_left_ready());
 }
 
@@ -204,7 +204,7 @@ TEST_F(TextTest, BgPrintfBoxesOverlapByOneColumn) {
   paint_glyph(expected, Glyph8x8('X'), 8, true, 40, 20, 9);
   paint_glyph(expected, Glyph8x8('Y'), 8, true, 48, 20, 9);
   x_bgprintf(40, 20, 0, 9, 2, "XY");
-  EXPECT_EQ(DescribeDifferences(expected, planes()), "");
+  EXPECT_EQ(DescribeDifference(planes(), expected), "");
 }
 
 // 120 characters of a one-pixel-wide font: the first 99 are drawn, the rest cut off.
@@ -230,20 +230,20 @@ TEST_F(TextTest, NoGlyphDrawsNothing) {
   EXPECT_EQ(x_get_char_width('A'), 0u);
   x_printf(10, 10, 0, 1, "hello");
   x_bgprintf(10, 10, 0, 1, 2, "hello");
-  EXPECT_EQ(DescribeDifferences(before, planes()), "");
+  EXPECT_EQ(DescribeDifference(planes(), before), "");
 
   x_text_init();
   x_set_font(2);
   EXPECT_EQ(x_char_put('A', 10, 10, 0, 1), 0u);
   x_bgprintf(10, 10, 0, 1, 2, "hello");
-  EXPECT_EQ(DescribeDifferences(before, planes()), "");
+  EXPECT_EQ(DescribeDifference(planes(), before), "");
 
   std::vector<unsigned char> font = ProportionalFont();
   x_register_userfont(font.data());
   x_set_font(2);
   EXPECT_EQ(x_char_put('0', 10, 10, 0, 1), 0u);
   EXPECT_EQ(x_get_char_width('0'), 0u);
-  EXPECT_EQ(DescribeDifferences(before, planes()), "");
+  EXPECT_EQ(DescribeDifference(planes(), before), "");
 }
 
 }  // namespace

@@ -8,25 +8,13 @@
 
 #include "platform/dos.h"
 #include "platform/machine.h"
+#include "tests/support/machine_fixture.h"
+#include "tests/support/picture_difference.h"
 
 namespace {
 
-class VgaTest : public ::testing::Test {
+class VgaTest : public testsupport::MachineTest {
  protected:
-  pc::Machine machine_;
-  pc::MachineScope scope_{machine_};
-  pc::VgaAdapter& vga_ = machine_.vga();
-
-  void bios_mode(uint8_t al) {
-    REGS r{};
-    r.h.ah = 0x00;
-    r.h.al = al;
-    int86(0x10, &r, &r);
-  }
-  void unchained() {
-    bios_mode(0x13);
-    outpw(0x3C4, 0x0604);
-  }
   void planes_at(uint16_t offset, uint8_t p0, uint8_t p1, uint8_t p2, uint8_t p3) {
     vga_.planes[0][offset] = p0;
     vga_.planes[1][offset] = p1;
@@ -116,6 +104,87 @@ TEST_F(VgaTest, RowOperationsMatchTheByteLoopsTheyReplace) {
   EXPECT_EQ(vga_.planes[1][0], 0x66);
   EXPECT_EQ(vga_.planes[1][1], 0x66);
   EXPECT_EQ(vga_.planes[1][2], 0);
+}
+
+// Each row operation against the byte loop it stands for, both run from the same adapter state:
+// they must leave the same planes and the same latches. The latches matter to the next write in
+// write mode 1 or under a partial Bit Mask, so a row that reads must leave what its last byte
+// read loaded, and one that only writes must leave them alone.
+TEST_F(VgaTest, RowOperationsLeaveThePlanesAndLatchesOfTheirByteLoops) {
+  enum class Row { Copy, Read, Write, WriteMasked, Fill };
+  struct RowCase {
+    const char* what;
+    Row row;
+    uint16_t to, from;  // offsets in the window: destination, source
+    int count;
+    uint8_t map_mask;
+    std::vector<uint16_t> graphics;  // Graphics Controller index-value words
+  };
+  const RowCase cases[] = {
+      {"latch copy, Bit Mask 0", Row::Copy, 3000, 1000, 40, 0x0F, {0x0008}},
+      {"latch copy to two planes", Row::Copy, 3000, 1000, 40, 0x05, {0x0008}},
+      {"latch copy in write mode 1, overlapping backwards", Row::Copy, 995, 1000, 40, 0x0F, {0x4105}},
+      {"latch copy overlapping forwards", Row::Copy, 1010, 1000, 40, 0x0F, {0x0008}},
+      {"latch copy across the end of the window", Row::Copy, 0xFFF0, 0xFFE0, 40, 0x0F, {0x0008}},
+      {"copy through the CPU, Bit Mask 0xFF, Read Map Select 2", Row::Copy, 3000, 1000, 40, 0x0F, {0xFF08, 0x0204}},
+      {"empty copy", Row::Copy, 3000, 1000, 0, 0x0F, {0x0008}},
+      {"read", Row::Read, 0, 1000, 40, 0x0F, {0x0104}},
+      {"read in read mode 1", Row::Read, 0, 1000, 40, 0x0F, {0x4805, 0x0A02, 0x0F07}},
+      {"write under a partial Bit Mask", Row::Write, 2000, 0, 12, 0x0F, {0x3C08}},
+      {"masked write in write mode 1", Row::WriteMasked, 2000, 0, 12, 0x0B, {0x4105}},
+      {"fill", Row::Fill, 2000, 0, 40, 0x0F, {0x0008}},
+  };
+  const unsigned char data[12] = {7, 0, 9, 0, 0, 3, 1, 0, 5, 6, 0, 2};
+  unsigned char sink[40];
+  // The case done with the row operation, or with the byte loop it stands for.
+  auto run = [&](const RowCase& c, bool by_rows) {
+    VgaPtr to = pbVGABuffer + c.to, from = pbVGABuffer + c.from;
+    switch (c.row) {
+      case Row::Copy:
+        if (by_rows) to.copy_row_from(from, c.count);
+        for (int i = 0; !by_rows && i < c.count; ++i) to[i] = from[i];
+        break;
+      case Row::Read:
+        if (by_rows) from.read_row(sink, c.count);
+        for (int i = 0; !by_rows && i < c.count; ++i) sink[i] = from[i];
+        break;
+      case Row::Write:
+        if (by_rows) to.write_row(data, c.count);
+        for (int i = 0; !by_rows && i < c.count; ++i) to[i] = data[i];
+        break;
+      case Row::WriteMasked:
+        if (by_rows) to.write_row_masked(data, c.count);
+        for (int i = 0; !by_rows && i < c.count; ++i) {
+          if (data[i] != 0) to[i] = data[i];
+        }
+        break;
+      case Row::Fill:
+        if (by_rows) to.fill_row(0x5A, c.count);
+        for (int i = 0; !by_rows && i < c.count; ++i) to[i] = 0x5A;
+        break;
+    }
+  };
+  unchained();
+  for (const RowCase& c : cases) {
+    for (int p = 0; p < 4; ++p) {
+      for (uint32_t o = 0; o < pc::PLANE_SIZE; ++o) vga_.planes[p][o] = static_cast<uint8_t>(o * 13 + p * 71 + o / 256);
+    }
+    outpw(0x3CE, 0x0005);
+    outpw(0x3CE, 0x0004);
+    outpw(0x3CE, 0xFF08);
+    (void)static_cast<unsigned char>(pbVGABuffer[7777]);  // latches that no row case leaves
+    outpw(0x3C4, static_cast<uint16_t>(0x02 | c.map_mask << 8));
+    for (uint16_t word : c.graphics) outpw(0x3CE, word);
+    const pc::VgaAdapter before = vga_;
+
+    run(c, false);
+    const auto loop_planes = vga_.planes;
+    const auto loop_latches = vga_.latches;
+    vga_ = before;
+    run(c, true);
+    EXPECT_EQ(picture::DescribeDifference(vga_.planes, loop_planes), "") << c.what;
+    EXPECT_EQ(vga_.latches, loop_latches) << c.what;
+  }
 }
 
 // Write modes and the Graphics Controller's data path, one row per case.
@@ -308,6 +377,43 @@ TEST_F(VgaTest, TimingFollowsItsRegistersHoweverTheyAreWritten) {
     EXPECT_EQ(t.dots_per_line(), c.dots_per_line) << c.what;
     EXPECT_EQ(t.v_total_lines, c.lines) << c.what;
   }
+}
+
+// The adapter tells the machine whether a port write moved the beam: only a write that changes
+// a register the timing comes from does.
+TEST_F(VgaTest, OnlyWritesThatChangeTheTimingRegistersMoveTheBeam) {
+  struct Write {
+    const char* what;
+    uint16_t index_port;
+    uint8_t index, value;
+    bool moves;
+  };
+  const Write writes[] = {
+      {"vertical total, new value", 0x3D4, 0x06, 0x0B, true},
+      {"vertical total, same value", 0x3D4, 0x06, 0xBF, false},
+      {"vertical retrace start", 0x3D4, 0x10, 0xA0, true},
+      {"vertical display end", 0x3D4, 0x12, 0x70, true},
+      {"horizontal display end", 0x3D4, 0x01, 0x3F, true},
+      {"maximum scan line", 0x3D4, 0x09, 0x40, false},
+      {"start address high", 0x3D4, 0x0C, 0x12, false},
+      {"offset", 0x3D4, 0x13, 0x50, false},
+      {"line compare", 0x3D4, 0x18, 0x40, false},
+      {"clocking mode, 9-dot characters", 0x3C4, 0x01, 0x00, true},
+      {"map mask", 0x3C4, 0x02, 0x05, false},
+      {"bit mask", 0x3CE, 0x08, 0x0F, false},
+  };
+  for (const Write& w : writes) {
+    bios_mode(0x13);
+    outpw(0x3D4, 0x0E11);  // registers 0x00-0x07 unlocked
+    vga_.timing();
+    vga_.write_port(w.index_port, w.index);
+    vga_.write_port(static_cast<uint16_t>(w.index_port + 1), w.value);
+    EXPECT_EQ(vga_.timing_stale(), w.moves) << w.what;
+  }
+  bios_mode(0x13);
+  vga_.timing();
+  vga_.write_port(0x3C2, 0x67);  // the 28 MHz clock
+  EXPECT_TRUE(vga_.timing_stale()) << "miscellaneous output, new clock";
 }
 
 // The status, and when it next changes, against the beam walked dot by dot: at moments all over

@@ -11,15 +11,12 @@
 
 #include "modex/xmain.h"
 #include "platform/machine.h"
+#include "tests/support/machine_fixture.h"
 
 namespace {
 
-class XmainTest : public ::testing::Test {
+class XmainTest : public testsupport::MachineTest {
  protected:
-  pc::Machine machine_;
-  pc::MachineScope scope_{machine_};
-  pc::VgaAdapter& vga_ = machine_.vga();
-
   int line_compare() const {
     return vga_.crtc[0x18] | (vga_.crtc[0x07] >> 4 & 1) << 8 | (vga_.crtc[0x09] >> 6 & 1) << 9;
   }
@@ -563,9 +560,7 @@ constexpr Beam MODE_13H_BEAM = {25175000, 800, 449, 412};
 constexpr Beam MODE_1_BEAM = {25175000, 800, 527, 490};
 
 TEST_F(XmainTest, WaitForRetraceReturnsAtTheNextRetraceStart) {
-  REGS r{};
-  r.h.al = 0x13;
-  int86(0x10, &r, &r);
+  bios_mode(0x13);
   // From the middle of the picture: the retrace of this frame.
   machine_.advance_to(MODE_13H_BEAM.line_start(3, 100) + 777);
   int64_t k = MODE_13H_BEAM.next_frame(machine_.now());
@@ -596,6 +591,32 @@ TEST_F(XmainTest, PageFlipReturnsAtTheRetraceAfterTheBlankingEnds) {
   }
   double period = double(MODE_1_BEAM.retrace(k + 3) - MODE_1_BEAM.retrace(k + 2));
   EXPECT_NEAR(1e9 / period, 59.713, 0.001);
+}
+
+// Asked for in the blanking below the picture, before the retrace has begun, a flip must not
+// catch that retrace: the adapter could take the start address over half written. It writes
+// once the next picture is being drawn and returns at the retrace after it. Mode 1 draws lines
+// 0-479 and begins its retrace at line 490.
+TEST_F(XmainTest, PageFlipAskedForInTheBlankingBeforeARetraceWaitsForTheNextOne) {
+  ASSERT_EQ(x_set_mode(1, 320), 0);
+  ASSERT_EQ(x_set_doublebuffer(280), 0);
+  const struct {
+    int line;
+    int retraces_skipped;
+    const char* where;
+  } cases[] = {
+      {479, 0, "on the picture's last line"},
+      {480, 1, "on the first line below the picture"},
+      {485, 1, "in the blanking"},
+      {489, 1, "on the last line before the retrace"},
+  };
+  for (const auto& c : cases) {
+    int64_t k = MODE_1_BEAM.next_frame(machine_.now()) + 1;
+    machine_.advance_to(MODE_1_BEAM.line_start(k, c.line) + 5000);  // inside the line's display part
+    x_page_flip(5, 5);
+    EXPECT_EQ(machine_.now(), MODE_1_BEAM.retrace(k + c.retraces_skipped)) << c.where;
+    EXPECT_EQ(vga_.latched_start_address, VisiblePageOffs + 401) << c.where;
+  }
 }
 
 TEST_F(XmainTest, SplitScreenChangesWaitForOneRetrace) {
@@ -682,7 +703,7 @@ TEST_F(XmainTest, WildDisplayStartsStayInsideTheAdapter) {
       const uint8_t pan[] = {0, 2, 4, 6};
       EXPECT_EQ(pel_panning(), pan[static_cast<uint32_t>(x) % 4]) << x;
     }
-    machine_.vga().scan_out();
+    vga_.scan_out();
   }
 }
 

@@ -14,10 +14,13 @@
 #include "platform/dos.h"
 #include "platform/headless_host.h"
 #include "platform/machine.h"
+#include "tests/support/machine_fixture.h"
+#include "tests/support/picture_difference.h"
 
 namespace {
 
-using Planes = std::array<std::array<uint8_t, pc::PLANE_SIZE>, 4>;
+using picture::DescribeDifference;
+using picture::Planes;
 
 constexpr int WIDTH_BYTES = 80;  // the game's layout: 320 pixels, two pages of 280 lines
 constexpr int PAGE0 = 0;
@@ -59,24 +62,6 @@ void DrawReferenceCursor(Planes& planes, int page, int x, int y, int top, int bo
   }
 }
 
-// Lists the first few differing pixels as "plane p offset o: got g, want w".
-std::string DescribeDifference(const Planes& got, const Planes& want) {
-  std::ostringstream out;
-  int shown = 0, total = 0;
-  for (int p = 0; p < 4; ++p) {
-    for (size_t o = 0; o < pc::PLANE_SIZE; ++o) {
-      if (got[p][o] == want[p][o]) continue;
-      if (shown++ < 8) {
-        out << " plane " << p << " offset " << o << " (x " << (o % WIDTH_BYTES) * 4 + p << ", y " << o / WIDTH_BYTES
-            << "): got " << int(got[p][o]) << ", want " << int(want[p][o]) << ";";
-      }
-      ++total;
-    }
-  }
-  if (total) out << " " << total << " bytes differ";
-  return out.str();
-}
-
 // Video memory with the background store left out, for comparing screens.
 Planes WithoutStore(Planes planes, const Planes& store_from) {
   for (int p = 0; p < 4; ++p) {
@@ -85,7 +70,7 @@ Planes WithoutStore(Planes planes, const Planes& store_from) {
   return planes;
 }
 
-class XMouseTest : public ::testing::Test {
+class XMouseTest : public testsupport::MachineTest {
  protected:
   void SetUp() override {
     ResetMouseModule();
@@ -95,25 +80,14 @@ class XMouseTest : public ::testing::Test {
   // A background that shows any pixel moved or lost: every byte different along the line.
   void PaintBackground() {
     for (int p = 0; p < 4; ++p) {
-      for (size_t o = 0; o < pc::PLANE_SIZE; ++o) vga().planes[p][o] = static_cast<uint8_t>(o * 7 + p * 3 + 1);
+      for (size_t o = 0; o < pc::PLANE_SIZE; ++o) vga_.planes[p][o] = static_cast<uint8_t>(o * 7 + p * 3 + 1);
     }
   }
 
   // Takes the driver's due events (any port read is an I/O point).
   void TakeInterrupts() { inp(INPUT_STATUS_1); }
 
-  void WaitForRetrace() {
-    while (inp(INPUT_STATUS_1) & VSYNC_MASK) {
-    }
-    while (!(inp(INPUT_STATUS_1) & VSYNC_MASK)) {
-    }
-  }
-
-  pc::VgaAdapter& vga() { return machine_.vga(); }
   pc::MouseDriver& driver() { return machine_.mouse(); }
-
-  pc::Machine machine_;
-  pc::MachineScope scope_{machine_};
 };
 
 // ---- Start-up and removal --------------------------------------------------------------------
@@ -194,7 +168,7 @@ TEST_F(XMouseTest, SecondInitSkipsTheResetAndKeepsTheDriver) {
 TEST_F(XMouseTest, WithoutADriverEveryOperationDoesNothing) {
   driver().set_present(false);
   PaintBackground();
-  Planes before = vga().planes;
+  Planes before = vga_.planes;
   x_mouse_init();
   EXPECT_EQ(MouseInstalled, 0);
   EXPECT_EQ(MouseButtonCount, 0);
@@ -221,7 +195,7 @@ TEST_F(XMouseTest, WithoutADriverEveryOperationDoesNothing) {
   EXPECT_EQ(MouseX, 33);
   EXPECT_EQ(MouseY, 44);
   EXPECT_EQ(MouseButtonStatus, 5);
-  EXPECT_EQ(DescribeDifference(vga().planes, before), "");
+  EXPECT_EQ(DescribeDifference(vga_.planes, before), "");
 }
 
 // ---- The handler -----------------------------------------------------------------------------
@@ -252,8 +226,8 @@ TEST_F(XMouseTest, ButtonEventsChangeOnlyTheButtonState) {
 
   // Releases wait until the press has been on show for two retraces.
   driver().queue_buttons(machine_.now(), 0);
-  WaitForRetrace();
-  WaitForRetrace();
+  wait_for_retrace();
+  wait_for_retrace();
   TakeInterrupts();
   EXPECT_EQ(MouseButtonStatus, 0);
   EXPECT_EQ(MouseX, 7);
@@ -320,10 +294,10 @@ TEST_F(XMouseTest, PutCursorDrawsTheCoveredPixelsOfTheLinesInsideTheClip) {
   x_define_mouse_cursor(InitMouseDef, 0xC5);
   for (const PutCase& c : cases) {
     PaintBackground();
-    Planes want = vga().planes;
+    Planes want = vga_.planes;
     DrawReferenceCursor(want, PAGE1, c.x, c.y, c.top, c.bottom, InitMouseDef, 0xC5);
     x_put_cursor(c.x, c.y, c.top, c.bottom, PAGE1);
-    EXPECT_EQ(DescribeDifference(vga().planes, want), "") << c.what;
+    EXPECT_EQ(DescribeDifference(vga_.planes, want), "") << c.what;
   }
 }
 
@@ -331,73 +305,73 @@ TEST_F(XMouseTest, AnotherShapeAndColourTakeEffectAtTheNextDraw) {
   x_mouse_init();
   const unsigned char box[14] = {0xFF, 0x81, 0x81, 0x81, 0x81, 0x81, 0x81, 0x81, 0x81, 0x81, 0x81, 0x81, 0x81, 0xFF};
   PaintBackground();
-  Planes before = vga().planes;
+  Planes before = vga_.planes;
   x_define_mouse_cursor(box, 3);
-  EXPECT_EQ(DescribeDifference(vga().planes, before), "");
+  EXPECT_EQ(DescribeDifference(vga_.planes, before), "");
   Planes want = before;
   DrawReferenceCursor(want, PAGE0, 202, 17, 0, 240, box, 3);
   x_put_cursor(202, 17, 0, 240, PAGE0);
-  EXPECT_EQ(DescribeDifference(vga().planes, want), "");
+  EXPECT_EQ(DescribeDifference(vga_.planes, want), "");
 }
 
 TEST_F(XMouseTest, BackgroundStoreHoldsTheTwelveByFourteenPixelsUnderTheCursor) {
   x_mouse_init();
   PaintBackground();
-  Planes before = vga().planes;
+  Planes before = vga_.planes;
   GetBg(PAGE0, 53, 20);
   for (int line = 0; line < 14; ++line) {
     for (int column = 0; column < 12; ++column) {
       int x = 52 + column;  // from the start of the byte column of x = 53
       uint8_t want = Pixel(before, PAGE0, x, 20 + line);
-      uint8_t got = vga().planes[x & 3][BGSaveOffs + line * 3 + column / 4];
+      uint8_t got = vga_.planes[x & 3][BGSaveOffs + line * 3 + column / 4];
       ASSERT_EQ(got, want) << "line " << line << " column " << column;
     }
   }
-  EXPECT_EQ(vga().graphics[pc::reg::GC_BIT_MASK], 0xFF);
+  EXPECT_EQ(vga_.graphics[pc::reg::GC_BIT_MASK], 0xFF);
 
   // Drawn over and restored, the screen is as before.
-  Pixel(vga().planes, PAGE0, 60, 25) = 0;
-  Pixel(vga().planes, PAGE0, 52, 33) = 0;
+  Pixel(vga_.planes, PAGE0, 60, 25) = 0;
+  Pixel(vga_.planes, PAGE0, 52, 33) = 0;
   RestoreBg(PAGE0, 53, 20);
-  EXPECT_EQ(DescribeDifference(WithoutStore(vga().planes, before), before), "");
-  EXPECT_EQ(vga().graphics[pc::reg::GC_BIT_MASK], 0xFF);
+  EXPECT_EQ(DescribeDifference(WithoutStore(vga_.planes, before), before), "");
+  EXPECT_EQ(vga_.graphics[pc::reg::GC_BIT_MASK], 0xFF);
 }
 
 TEST_F(XMouseTest, ShowDrawsOnceAndHideRestoresOnce) {
   x_mouse_init();
   PaintBackground();
-  Planes original = vga().planes;
+  Planes original = vga_.planes;
   MouseX = 150;
   MouseY = 100;
 
   x_hide_mouse();  // hidden from the start: nothing to restore
-  EXPECT_EQ(DescribeDifference(vga().planes, original), "");
+  EXPECT_EQ(DescribeDifference(vga_.planes, original), "");
 
   x_show_mouse();
   EXPECT_EQ(MouseHidden, 0);
   Planes want = original;
   DrawReferenceCursor(want, PAGE0, 150, 100, 0, 280, InitMouseDef, 15);
-  EXPECT_EQ(DescribeDifference(WithoutStore(vga().planes, original), want), "");
+  EXPECT_EQ(DescribeDifference(WithoutStore(vga_.planes, original), want), "");
 
-  Planes shown = vga().planes;
+  Planes shown = vga_.planes;
   MouseX = 10;  // a second show would draw a second cursor here
   x_show_mouse();
-  EXPECT_EQ(DescribeDifference(vga().planes, shown), "");
+  EXPECT_EQ(DescribeDifference(vga_.planes, shown), "");
 
   x_hide_mouse();
   EXPECT_EQ(MouseHidden, 1);
-  EXPECT_EQ(DescribeDifference(WithoutStore(vga().planes, original), original), "");
+  EXPECT_EQ(DescribeDifference(WithoutStore(vga_.planes, original), original), "");
 
   // Hiding again restores nothing: a pixel drawn under the old place stays.
-  Pixel(vga().planes, PAGE0, 151, 101) = 0xEE;
+  Pixel(vga_.planes, PAGE0, 151, 101) = 0xEE;
   x_hide_mouse();
-  EXPECT_EQ(Pixel(vga().planes, PAGE0, 151, 101), 0xEE);
+  EXPECT_EQ(Pixel(vga_.planes, PAGE0, 151, 101), 0xEE);
 }
 
 TEST_F(XMouseTest, MovementMovesAShownCursorUnlessFrozen) {
   x_mouse_init();
   PaintBackground();
-  Planes original = vga().planes;
+  Planes original = vga_.planes;
   driver().queue_position(machine_.now(), 60, 70, 320, 240);
   TakeInterrupts();
   x_show_mouse();
@@ -408,18 +382,18 @@ TEST_F(XMouseTest, MovementMovesAShownCursorUnlessFrozen) {
   EXPECT_EQ(MouseY, 120);
   Planes want = original;
   DrawReferenceCursor(want, PAGE0, 200, 120, 0, 240, InitMouseDef, 15);
-  EXPECT_EQ(DescribeDifference(WithoutStore(vga().planes, original), want), "");
+  EXPECT_EQ(DescribeDifference(WithoutStore(vga_.planes, original), want), "");
 
   MouseFrozen = 1;
   driver().queue_position(machine_.now(), 30, 40, 320, 240);
   TakeInterrupts();
   EXPECT_EQ(MouseX, 30);
   EXPECT_EQ(MouseY, 40);
-  EXPECT_EQ(DescribeDifference(WithoutStore(vga().planes, original), want), "");
+  EXPECT_EQ(DescribeDifference(WithoutStore(vga_.planes, original), want), "");
   MouseFrozen = 0;
 
   x_hide_mouse();
-  EXPECT_EQ(DescribeDifference(WithoutStore(vga().planes, original), original), "");
+  EXPECT_EQ(DescribeDifference(WithoutStore(vga_.planes, original), original), "");
 }
 
 // The cursor follows the page on display: after a flip, a movement restores the old place on
@@ -427,7 +401,7 @@ TEST_F(XMouseTest, MovementMovesAShownCursorUnlessFrozen) {
 TEST_F(XMouseTest, MovementAfterAPageFlipRestoresTheOldPage) {
   x_mouse_init();
   PaintBackground();
-  Planes original = vga().planes;
+  Planes original = vga_.planes;
   driver().queue_position(machine_.now(), 60, 70, 320, 240);
   TakeInterrupts();
   x_show_mouse();
@@ -436,7 +410,7 @@ TEST_F(XMouseTest, MovementAfterAPageFlipRestoresTheOldPage) {
   TakeInterrupts();
   Planes want = original;
   DrawReferenceCursor(want, PAGE1, 61, 70, 0, 240, InitMouseDef, 15);
-  EXPECT_EQ(DescribeDifference(WithoutStore(vga().planes, original), want), "");
+  EXPECT_EQ(DescribeDifference(WithoutStore(vga_.planes, original), want), "");
 }
 
 // A movement that comes while the cursor is being shown is taken once it is drawn, so exactly
@@ -444,7 +418,7 @@ TEST_F(XMouseTest, MovementAfterAPageFlipRestoresTheOldPage) {
 TEST_F(XMouseTest, MovementDuringShowLeavesOneCursor) {
   x_mouse_init();
   PaintBackground();
-  Planes original = vga().planes;
+  Planes original = vga_.planes;
   driver().queue_position(machine_.now(), 60, 70, 320, 240);
   TakeInterrupts();
   driver().queue_position(machine_.now(), 90, 30, 320, 240);  // due at the next I/O point
@@ -452,16 +426,70 @@ TEST_F(XMouseTest, MovementDuringShowLeavesOneCursor) {
   EXPECT_EQ(MouseX, 90);
   Planes want = original;
   DrawReferenceCursor(want, PAGE0, 90, 30, 0, 240, InitMouseDef, 15);
-  EXPECT_EQ(DescribeDifference(WithoutStore(vga().planes, original), want), "");
+  EXPECT_EQ(DescribeDifference(WithoutStore(vga_.planes, original), want), "");
   x_hide_mouse();
-  EXPECT_EQ(DescribeDifference(WithoutStore(vga().planes, original), original), "");
+  EXPECT_EQ(DescribeDifference(WithoutStore(vga_.planes, original), original), "");
+}
+
+// With one page the background store lies right below the screen, at the start of line 240.
+// A cursor near the bottom must stop at the screen's last line: a cursor line drawn on line 240
+// lands in the store, and hiding or moving the cursor would then paint it back onto the screen.
+// Each case brings the cursor to (40, 232) another way, then moves it away and hides it; the
+// arrow's line 8 would fall on line 240, over store bytes that hold screen lines 235 and 236.
+TEST_F(XMouseTest, CursorNearTheBottomOfASinglePageLeavesNothingBehind) {
+  enum class Way { Shown, Moved, Polled };
+  const struct {
+    Way way;
+    const char* what;
+  } cases[] = {
+      {Way::Shown, "shown there"},
+      {Way::Moved, "moved there by the handler"},
+      {Way::Polled, "moved there by x_update_mouse"},
+  };
+  const int bottom_x = 40, bottom_y = 232, away_x = 200, away_y = 50;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ResetMouseModule();
+    ASSERT_EQ(x_set_mode(1, 320), 0);
+    x_mouse_init();
+    ASSERT_EQ(BGSaveOffs, 240 * WIDTH_BYTES) << "the store starts on the line below the screen";
+    if (c.way == Way::Polled) x_mouse_remove();  // only the poll brings movements
+    PaintBackground();
+    const Planes original = vga_.planes;
+
+    auto move_to = [&](int x, int y) {
+      driver().queue_position(machine_.now(), x, y, 320, 240);
+      TakeInterrupts();
+      if (c.way == Way::Polled) x_update_mouse();
+    };
+    auto expect_cursor_at = [&](int x, int y, const char* when) {
+      Planes want = original;
+      DrawReferenceCursor(want, PAGE0, x, y, 0, 240, InitMouseDef, 15);
+      EXPECT_EQ(DescribeDifference(WithoutStore(vga_.planes, original), want), "") << when;
+    };
+
+    if (c.way == Way::Shown) {
+      move_to(bottom_x, bottom_y);
+      x_show_mouse();
+    } else {
+      x_show_mouse();
+      move_to(bottom_x, bottom_y);
+    }
+    ASSERT_EQ(MouseX, bottom_x);
+    ASSERT_EQ(MouseY, bottom_y);
+    expect_cursor_at(bottom_x, bottom_y, "at the bottom");
+    move_to(away_x, away_y);
+    expect_cursor_at(away_x, away_y, "moved away from the bottom");
+    x_hide_mouse();
+    EXPECT_EQ(DescribeDifference(WithoutStore(vga_.planes, original), original), "") << "hidden";
+  }
 }
 
 TEST_F(XMouseTest, UpdateMousePollsTheDriverAndRedraws) {
   x_mouse_init();
   x_mouse_remove();  // no handler: only the poll brings the new state
   PaintBackground();
-  Planes original = vga().planes;
+  Planes original = vga_.planes;
   x_show_mouse();
   driver().queue_position(machine_.now(), 250, 199, 320, 240);
   driver().queue_buttons(machine_.now(), 2);
@@ -473,7 +501,7 @@ TEST_F(XMouseTest, UpdateMousePollsTheDriverAndRedraws) {
   EXPECT_EQ(MouseButtonStatus, 2);
   Planes want = original;
   DrawReferenceCursor(want, PAGE0, 250, 199, 0, 240, InitMouseDef, 15);
-  EXPECT_EQ(DescribeDifference(WithoutStore(vga().planes, original), want), "");
+  EXPECT_EQ(DescribeDifference(WithoutStore(vga_.planes, original), want), "");
 }
 
 // The game's way of waiting for a click, with the input from a script through the headless

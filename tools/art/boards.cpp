@@ -34,10 +34,10 @@ RgbaImage flat_board() {
   Canvas canvas(kFlatBoardSize, kFlatBoardSize);
   canvas.fill({0, 0, double(kFlatBoardSize), double(kFlatBoardSize)}, rect(0, 0, kFlatBoardSize, kFlatBoardSize),
               [](double x, double y) {
-                int column = std::min(7, static_cast<int>(x / kSquare)),
-                    row = std::min(7, static_cast<int>(y / kSquare));
-                double u = x / kSquare - column, v = y / kSquare - row;
-                return square_wood(playable(row, column), row, column, u, v, kSquare);
+                int column = std::min(7, static_cast<int>(x / SQUARE_SIZE)),
+                    row = std::min(7, static_cast<int>(y / SQUARE_SIZE));
+                double u = x / SQUARE_SIZE - column, v = y / SQUARE_SIZE - row;
+                return square_wood(playable(row, column), row, column, u, v, SQUARE_SIZE);
               });
   return canvas.resolve();
 }
@@ -47,23 +47,23 @@ namespace {
 // The three-dimensional board, in picture coordinates (page minus (5, 5)).
 //
 // A piece on row i, playable square j stands at the centre of its square, (square3d_cx(i, j),
-// square3d_cy(i)). Rows are 14 pixels deep and i + 18 wide, so across a row the column lines
-// lie at a fixed spacing that grows with depth like a perspective view; even rows sit 18 pixels
-// right of their odd neighbours rather than one square width, so each row has its own family of
-// column lines. The frame's sides are the straight lines that the outer edges of the odd rows'
-// first and the even rows' last squares follow; the end squares that these leave are 18 wide.
+// square3d_cy(i)). Rows are ROW3D_DEPTH deep and square3dwidth(i) wide, so across a row the
+// column lines lie at a fixed spacing that grows with depth like a perspective view; even rows
+// sit EVEN_ROW3D_SHIFT pixels right of their odd neighbours rather than one square width, so each
+// row has its own family of column lines. The frame's sides are the straight lines that the outer edges of the odd
+// rows' first and the even rows' last squares follow; the end squares that these leave are 18 wide.
 struct Board3d {
-  static constexpr double kOx = geometry::kBoard3dX, kOy = geometry::kBoard3dY;
-  // Square width at height y (continuous across rows, i + 18 at row i's middle).
-  static double width_at(double y) { return 18 + (y - row_mid(0)) / geometry::kRow3dDepth; }
+  static constexpr double kOx = BOARD3D_X, kOy = BOARD3D_Y;
+  // Square width at height y (continuous across rows, square3dwidth(i) at row i's middle).
+  static double width_at(double y) { return SQUARE3D_WIDTH + (y - row_mid(0)) / ROW3D_DEPTH; }
   static double row_mid(int i) { return geometry::square3d_cy(i) - kOy; }
-  static double top() { return row_mid(0) - geometry::kRow3dDepth / 2; }
-  static double bottom() { return row_mid(7) + geometry::kRow3dDepth / 2; }
+  static double top() { return row_mid(0) - ROW3D_DEPTH / 2; }
+  static double bottom() { return row_mid(7) + ROW3D_DEPTH / 2; }
   // Left edge of column k (0..8) in a row of the given parity, at height y.
   static double column_line(bool even_row, int k, double y) {
     double w = width_at(y);
-    return even_row ? 142 + geometry::kPiece3dCx - kOx + w * (k - 5.5)
-                    : 124 + geometry::kPiece3dCx - kOx + w * (k - 4.5);
+    return even_row ? PIECE3D_X + EVEN_ROW3D_SHIFT + geometry::kPiece3dCx - kOx + w * (k - 5.5)
+                    : PIECE3D_X + geometry::kPiece3dCx - kOx + w * (k - 4.5);
   }
   static double left_edge(double y) { return column_line(false, 0, y); }
   static double right_edge(double y) { return column_line(true, 8, y); }
@@ -132,14 +132,14 @@ RgbaImage board3d() {
     return y >= top && y < bottom && x >= Board3d::left_edge(y) && x < Board3d::right_edge(y);
   };
   canvas.fill({0, 0, double(w), double(h)}, squares, [&](double x, double y) {
-    int row = std::clamp(static_cast<int>((y - top) / kRow3dDepth), 0, 7);
+    int row = std::clamp(static_cast<int>((y - top) / ROW3D_DEPTH), 0, 7);
     bool even = row % 2 == 0;
     int column = 0;
     while (column < 7 && x >= Board3d::column_line(even, column + 1, y)) ++column;
     double left = std::max(Board3d::column_line(even, column, y), Board3d::left_edge(y));
     double right = std::min(Board3d::column_line(even, column + 1, y), Board3d::right_edge(y));
     double u = (x - left) / (right - left);
-    double v = (y - (top + row * kRow3dDepth)) / kRow3dDepth;
+    double v = (y - (top + row * ROW3D_DEPTH)) / ROW3D_DEPTH;
     Rgb c = square_wood(playable(row, column), row, column, u, v, 24);
     // Farther rows are a little dimmer.
     return c * (0.86 + 0.14 * (y - top) / (bottom - top));

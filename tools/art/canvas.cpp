@@ -23,13 +23,17 @@ void Canvas::put_sample(int sx, int sy, Rgb colour, double alpha) {
   s.a = alpha + s.a * (1 - alpha);
 }
 
+Canvas::SampleRange Canvas::samples_in(const Box& bounds) const {
+  return {std::max(0, static_cast<int>(std::floor(bounds.x0 * n_))),
+          std::max(0, static_cast<int>(std::floor(bounds.y0 * n_))),
+          std::min(w_ * n_ - 1, static_cast<int>(std::ceil(bounds.x1 * n_))),
+          std::min(h_ * n_ - 1, static_cast<int>(std::ceil(bounds.y1 * n_)))};
+}
+
 void Canvas::fill(const Box& bounds, const Region& inside, const Shader& shader, double alpha) {
-  int sx0 = std::max(0, static_cast<int>(std::floor(bounds.x0 * n_)));
-  int sy0 = std::max(0, static_cast<int>(std::floor(bounds.y0 * n_)));
-  int sx1 = std::min(w_ * n_ - 1, static_cast<int>(std::ceil(bounds.x1 * n_)));
-  int sy1 = std::min(h_ * n_ - 1, static_cast<int>(std::ceil(bounds.y1 * n_)));
-  for (int sy = sy0; sy <= sy1; ++sy) {
-    for (int sx = sx0; sx <= sx1; ++sx) {
+  const SampleRange r = samples_in(bounds);
+  for (int sy = r.y0; sy <= r.y1; ++sy) {
+    for (int sx = r.x0; sx <= r.x1; ++sx) {
       double x = sample_x(sx), y = sample_y(sy);
       if (inside(x, y)) put_sample(sx, sy, shader(x, y), alpha);
     }
@@ -41,12 +45,9 @@ void Canvas::fill(const Box& bounds, const Region& inside, Rgb colour, double al
 }
 
 void Canvas::fill_soft(const Box& bounds, const std::function<double(double, double)>& alpha, Rgb colour) {
-  int sx0 = std::max(0, static_cast<int>(std::floor(bounds.x0 * n_)));
-  int sy0 = std::max(0, static_cast<int>(std::floor(bounds.y0 * n_)));
-  int sx1 = std::min(w_ * n_ - 1, static_cast<int>(std::ceil(bounds.x1 * n_)));
-  int sy1 = std::min(h_ * n_ - 1, static_cast<int>(std::ceil(bounds.y1 * n_)));
-  for (int sy = sy0; sy <= sy1; ++sy)
-    for (int sx = sx0; sx <= sx1; ++sx) put_sample(sx, sy, colour, alpha(sample_x(sx), sample_y(sy)));
+  const SampleRange r = samples_in(bounds);
+  for (int sy = r.y0; sy <= r.y1; ++sy)
+    for (int sx = r.x0; sx <= r.x1; ++sx) put_sample(sx, sy, colour, alpha(sample_x(sx), sample_y(sy)));
 }
 
 RgbaImage Canvas::resolve() const {

@@ -35,6 +35,11 @@ class Canvas {
   int samples() const { return n_; }
   double sample_x(int sx) const { return (sx + 0.5) / n_; }
   double sample_y(int sy) const { return (sy + 0.5) / n_; }
+  // The samples that `bounds` can touch, within the canvas: columns x0..x1, rows y0..y1.
+  struct SampleRange {
+    int x0, y0, x1, y1;
+  };
+  SampleRange samples_in(const Box& bounds) const;
 
   RgbaImage resolve() const;
 

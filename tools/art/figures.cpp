@@ -1,7 +1,8 @@
 // The figure that bounces over the flat board when a game is over, and its shadow.
 //
-// The shadow sprite and the figure are drawn at the same x, the figure up to 10 pixels higher,
-// so the figure stands on the sprite's ground line, which is the middle of the shadow.
+// The shadow sprite and the figure are drawn at the same x, the figure up to FIGURE_MAX_HOP
+// lines higher (screens/LAYOUT.h), so the figure stands on the sprite's ground line, which is
+// the middle of the shadow.
 #include <algorithm>
 #include <cmath>
 

@@ -73,10 +73,10 @@ RgbaImage pointer(Pointer which) {
 }
 
 RgbaImage highlight() {
-  // The sprite lies 6 right of and 5 below the square's corner, so only its pixels x 0..22,
-  // y 0..23 are on the square. A frame centred on the square therefore has room for 17 x 17
-  // pixels (x 0..16, y 1..17, around the centre (8.5, 9.5)): four gold corner brackets, two
-  // pixels thick and edged in black, readable on the wood and on a piece.
+  // Only the sprite's pixels up to (kHighlightRight, kHighlightBottom) are on the square, so a
+  // frame centred on the square (kHighlightCx, kHighlightCy) has room for 17 x 17 pixels: four
+  // gold corner brackets, two pixels thick and edged in black, readable on the wood and on a
+  // piece.
   using namespace geometry;
   const int size = 17;
   const int left = static_cast<int>(kHighlightCx - size / 2.0), top = static_cast<int>(kHighlightCy - size / 2.0);

@@ -33,14 +33,10 @@ void render_solid(Canvas& canvas, const Box& bounds, const Camera& camera, const
   const double se = std::sin(e), ce = std::cos(e);
   const Vec3 dir{0, ce, -se};  // along the ray, away from the viewer
   const Vec3 view{0, -ce, se};
-  const int n = canvas.samples();
-  int sx0 = std::max(0, static_cast<int>(std::floor(bounds.x0 * n)));
-  int sy0 = std::max(0, static_cast<int>(std::floor(bounds.y0 * n)));
-  int sx1 = std::min(canvas.width() * n - 1, static_cast<int>(std::ceil(bounds.x1 * n)));
-  int sy1 = std::min(canvas.height() * n - 1, static_cast<int>(std::ceil(bounds.y1 * n)));
+  const Canvas::SampleRange r = canvas.samples_in(bounds);
   const double step = 0.04;
-  for (int sy = sy0; sy <= sy1; ++sy) {
-    for (int sx = sx0; sx <= sx1; ++sx) {
+  for (int sy = r.y0; sy <= r.y1; ++sy) {
+    for (int sx = r.x0; sx <= r.x1; ++sx) {
       // Screen x is world x; screen height u = y sin e + z cos e stays constant along the ray.
       double x = canvas.sample_x(sx) - camera.ox;
       double u = camera.oy - canvas.sample_y(sy);

@@ -1,16 +1,17 @@
 // The title screen: the picture behind everything (name, row labels, how to start and quit)
 // and the choice pictures and buttons drawn over it.
 //
-// Page (5, 5) is the picture's top-left corner. Over the picture the game draws, for the rows
-// of red, board style and black at page y 116, 158 and 200, a decrease button at x 98, the
-// choice picture at x 140 and an increase button at x 182, each 40 x 40. Labels therefore go
-// left of x 98, and the hint right of x 222.
+// The picture's top-left corner is the screen's (SCREEN_LEFT, SCREEN_TOP). Over the picture the
+// game draws, for the rows of red, board style and black at CHOICE_ROW_Y, a decrease button at
+// DECREASE_X, the choice picture at CHOICE_X and an increase button at INCREASE_X
+// (screens/LAYOUT.h). Labels therefore go left of the decrease buttons, and the hint right of
+// the increase buttons.
 #include <algorithm>
 #include <cmath>
 #include <string>
 
+#include "screens/LAYOUT.h"
 #include "tools/art/art.h"
-#include "tools/art/geometry.h"
 #include "tools/art/materials.h"
 #include "tools/art/noise.h"
 #include "tools/art/solid.h"
@@ -21,17 +22,14 @@ namespace art {
 namespace {
 
 using namespace materials;
-using geometry::kScreenLeft;
-using geometry::kScreenTop;
-
-constexpr int kW = 320, kH = 240;
+// The picture, cut into the title's tiles.
+constexpr int kW = TITLE_TILES_ACROSS * SPRITE_SIDE, kH = TITLE_TILES_DOWN * SPRITE_SIDE;
 // The panel the controls sit on, and the colour their soft edges blend into.
 constexpr Rgb kPanel = rgb8(30, 26, 38);
-constexpr double kPanelX0 = geometry::kDecreaseX - kScreenLeft - 6,
-                 kPanelX1 = geometry::kIncreaseX + 40 - kScreenLeft + 6;
-constexpr double kPanelY0 = geometry::kChoiceRowY[0] - kScreenTop - 6;
+constexpr double kPanelX0 = DECREASE_X - SCREEN_LEFT - 6, kPanelX1 = INCREASE_X + BUTTON_SIZE - SCREEN_LEFT + 6;
+constexpr double kPanelY0 = CHOICE_ROW_Y[0] - SCREEN_TOP - 6;
 
-double row_middle(int row) { return geometry::kChoiceRowY[row] - kScreenTop + 20; }
+double row_middle(int row) { return CHOICE_ROW_Y[row] - SCREEN_TOP + BUTTON_SIZE / 2; }
 
 void paint_backdrop(Canvas& canvas) {
   // Night blue, lighter towards the middle, over a checkered floor that runs away into the dark.

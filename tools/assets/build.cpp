@@ -1,7 +1,7 @@
 #include "tools/assets/build.h"
 
+#include "screens/LAYOUT.h"
 #include "tools/art/art.h"
-#include "tools/art/geometry.h"
 #include "tools/art/materials.h"
 
 namespace assets {
@@ -91,11 +91,11 @@ GameArt make_game_art() {
 
 std::vector<Indexed> title_tiles(const Indexed& picture) {
   std::vector<Indexed> tiles;
-  for (int i = 0; i < 6; ++i) {
-    for (int j = 0; j < 8; ++j) {
-      Indexed tile(40, 40);
-      for (int y = 0; y < 40; ++y)
-        for (int x = 0; x < 40; ++x) tile.at(x, y) = picture.at(40 * j + x, 40 * i + y);
+  for (int i = 0; i < TITLE_TILES_DOWN; ++i) {
+    for (int j = 0; j < TITLE_TILES_ACROSS; ++j) {
+      Indexed tile(SPRITE_SIDE, SPRITE_SIDE);
+      for (int y = 0; y < SPRITE_SIDE; ++y)
+        for (int x = 0; x < SPRITE_SIDE; ++x) tile.at(x, y) = picture.at(SPRITE_SIDE * j + x, SPRITE_SIDE * i + y);
       tiles.push_back(tile);
     }
   }

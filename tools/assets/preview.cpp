@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "tools/art/geometry.h"
+#include "screens/LAYOUT.h"
 #include "tools/assets/png_file.h"
 
 namespace assets {
@@ -12,10 +12,9 @@ using art::Palette;
 
 namespace {
 
-// A page of video memory as the game draws into it, 330 x 250 so that the visible window
-// x 5-324, y 5-244 fits.
+// A page of video memory as the game draws into it, large enough for the screen's window.
 struct Page {
-  Indexed pixels{330, 250};
+  Indexed pixels{SCREEN_LEFT + SCREEN_WIDTH + 5, SCREEN_TOP + SCREEN_HEIGHT + 5};
 
   void put(int x0, int y0, const Indexed& image, bool masked) {
     for (int y = 0; y < image.h; ++y)
@@ -26,11 +25,11 @@ struct Page {
         pixels.at(px, py) = c;
       }
   }
-  // What the screen shows after x_page_flip(5, 5).
+  // What the screen shows after x_page_flip(SCREEN_LEFT, SCREEN_TOP).
   Indexed screen() const {
-    Indexed out(geometry::kScreenWidth, geometry::kScreenHeight);
+    Indexed out(SCREEN_WIDTH, SCREEN_HEIGHT);
     for (int y = 0; y < out.h; ++y)
-      for (int x = 0; x < out.w; ++x) out.at(x, y) = pixels.at(x + geometry::kScreenLeft, y + geometry::kScreenTop);
+      for (int x = 0; x < out.w; ++x) out.at(x, y) = pixels.at(x + SCREEN_LEFT, y + SCREEN_TOP);
     return out;
   }
 };
@@ -55,45 +54,35 @@ Indexed swatch() {
   return out;
 }
 
-// The square under a page point on the flat board, or -1.
-int square_under(int x, int y) {
-  if (y < 5) return -1;
-  int row = (y - 5) / 29;
-  int origin = row % 2 ? 45 : 74;
-  if (x < origin - 40 || ((x - origin) / 29) % 2 != 0) return -1;
-  int col = (x - origin) / 58;
-  return col > 3 || row > 7 ? -1 : 4 * row + col;
-}
+// The corner of game square s (0-31) of the flat board.
+int square_x(int s) { return flatsquarex(flatcolumn(s / 4, s % 4)); }
+int square_y(int s) { return flatsquarey(s / 4); }
 
 Indexed flat_scene(const GameArt& a) {
-  using namespace geometry;
   Page page;
-  page.put(kFlatBoardX, kFlatBoardY, a.flat_board, false);
+  page.put(FLAT_BOARD_X, FLAT_BOARD_Y, a.flat_board, false);
   // Red men on top, black below, a king of each side in the middle rows.
   auto piece = [&](int square, int image) {
-    int i = square / 4, j = square % 4;
-    page.put(47 + 58 * j + 29 * ((i + 1) % 2), 5 + 29 * i, a.flat_pieces[image], true);
+    page.put(square_x(square) + FLAT_PIECE_DX, square_y(square) + FLAT_PIECE_DY, a.flat_pieces[image], true);
   };
   for (int s : {0, 1, 2, 3, 4, 5, 6, 8, 9, 10}) piece(s, 0);
   piece(14, 1);
   for (int s : {21, 22, 23, 24, 25, 26, 27, 29, 30, 31}) piece(s, 2);
   piece(17, 3);
   // The pointer over square 14 with its highlight, as drawmouse draws them.
-  int mx = 172, my = 98;
-  page.put(mx, my, a.pointers[0], true);
-  int s = square_under(mx, my);
-  if (s >= 0) page.put(58 * (s % 4) + ((s / 4) % 2 ? 51 : 80), 29 * (s / 4) + 10, a.highlight, true);
+  const int s = 14;
+  page.put(square_x(s) + 11, square_y(s) + 6, a.pointers[0], true);
+  page.put(square_x(s) + HIGHLIGHT_DX, square_y(s) + HIGHLIGHT_DY, a.highlight, true);
   // A result figure hopping 6 pixels above its shadow.
   int checkx = 150, checky = 150, checkz = 6;
-  page.put(checkx + 40, checky, a.flat_pieces[7], true);
-  page.put(checkx + 40, checky - checkz, a.flat_pieces[4], true);
+  page.put(checkx + FIGURE_DX, checky, a.flat_pieces[7], true);
+  page.put(checkx + FIGURE_DX, checky - checkz, a.flat_pieces[4], true);
   return page.screen();
 }
 
 Indexed figures_scene(const GameArt& a, int figure) {
-  using namespace geometry;
   Page page;
-  page.put(kFlatBoardX, kFlatBoardY, a.flat_board, false);
+  page.put(FLAT_BOARD_X, FLAT_BOARD_Y, a.flat_board, false);
   for (int k = 0; k < 3; ++k) {
     int x = 60 + 75 * k, y = 60 + 60 * (k % 2);
     page.put(x, y, a.flat_pieces[7], true);
@@ -105,28 +94,27 @@ Indexed figures_scene(const GameArt& a, int figure) {
 }
 
 Indexed board3d_scene(const GameArt& a) {
-  using namespace geometry;
   Page page;
-  page.put(kBoard3dX, kBoard3dY, a.board3d, false);
+  page.put(BOARD3D_X, BOARD3D_Y, a.board3d, false);
   for (int i = 0; i < 8; ++i)
     for (int j = 0; j < 4; ++j) {
       int image = (i < 4 ? 0 : 2) + ((i + j) % 3 == 0 ? 1 : 0);
-      page.put(piece3d_x(i, j), piece3d_y(i), a.pieces3d[image], true);
+      page.put(piece3dx(i, j), piece3dy(i), a.pieces3d[image], true);
     }
   return page.screen();
 }
 
 Indexed title_scene(const GameArt& a, int red, int board, int black) {
-  using namespace geometry;
   Page page;
   std::vector<Indexed> tiles = title_tiles(a.title_picture);
-  for (int i = 0; i < 6; ++i)
-    for (int j = 0; j < 8; ++j) page.put(5 + 40 * j, 5 + 40 * i, tiles[8 * i + j], false);
+  for (int i = 0; i < TITLE_TILES_DOWN; ++i)
+    for (int j = 0; j < TITLE_TILES_ACROSS; ++j)
+      page.put(SCREEN_LEFT + SPRITE_SIDE * j, SCREEN_TOP + SPRITE_SIDE * i, tiles[TITLE_TILES_ACROSS * i + j], false);
   int choice[3] = {red + 2, board, black + 2};
   for (int row = 0; row < 3; ++row) {
-    page.put(kChoiceX, kChoiceRowY[row], a.title_choices[choice[row]], true);
-    page.put(kDecreaseX, kChoiceRowY[row], a.title_choices[8], true);
-    page.put(kIncreaseX, kChoiceRowY[row], a.title_choices[7], true);
+    page.put(CHOICE_X, CHOICE_ROW_Y[row], a.title_choices[choice[row]], true);
+    page.put(DECREASE_X, CHOICE_ROW_Y[row], a.title_choices[8], true);
+    page.put(INCREASE_X, CHOICE_ROW_Y[row], a.title_choices[7], true);
   }
   page.put(250, 60, a.pointers[0], true);
   return page.screen();
