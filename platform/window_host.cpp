@@ -47,8 +47,9 @@ constexpr double COMFORTABLE_SHARE = 0.85;
 constexpr double REWIND_SECONDS = 5.0;
 // How long the title bar tells where a screenshot went.
 constexpr auto NOTICE_TIME = std::chrono::seconds(4);
-// While a session is replayed, how often the window takes its events and shows the progress.
-constexpr auto REPLAY_REFRESH = std::chrono::milliseconds(40);
+// While a session is replayed, how often the window takes its events and shows the progress
+// (drawing the bar costs a few milliseconds under a software renderer).
+constexpr auto REPLAY_REFRESH = std::chrono::milliseconds(100);
 
 // SDL key codes of the keys that reach the program as named keys (printable characters come
 // as text input instead). F7, F8, F9, F11 and F12 are the window's own and never reach it.
@@ -544,7 +545,7 @@ class WindowHost : public Host {
     if (!window_) return;
     std::string title = title_;
     if (replaying_) {
-      title += " - resuming " + std::to_string(progress_percent_) + "%";
+      title += " - resuming " + std::to_string(std::max(0, progress_percent_)) + "%";
     } else {
       if (std::abs(speed_ - 1.0) > 1e-9) title += " - speed " + speed_text(speed_);
       if (!notice_.empty() && WallClock::now() < notice_until_) {
@@ -623,7 +624,10 @@ class WindowHost : public Host {
   // middle, and the share in the title.
   void show_progress(uint64_t frame) {
     if (!window_ || !renderer_) return;
-    progress_percent_ = hand_over_ > 0 ? static_cast<int>(std::min<uint64_t>(100, frame * 100 / hand_over_)) : 100;
+    int percent = hand_over_ > 0 ? static_cast<int>(std::min<uint64_t>(100, frame * 100 / hand_over_)) : 100;
+    if (percent == progress_percent_ && !progress_redraw_) return;
+    progress_percent_ = percent;
+    progress_redraw_ = false;
     update_title();
     DisplayCall call(display_calls_);
     int out_w = 0, out_h = 0;
@@ -720,6 +724,7 @@ class WindowHost : public Host {
         if (event.window.event == SDL_WINDOWEVENT_EXPOSED || event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
           if (replaying_) {
             next_refresh_ = WallClock::now();
+            progress_redraw_ = true;
           } else {
             present();
           }
@@ -874,7 +879,8 @@ class WindowHost : public Host {
   std::optional<ScriptPlayer> player_;
   uint64_t hand_over_ = 0;
   bool replaying_ = false;
-  int progress_percent_ = 0;
+  int progress_percent_ = -1;
+  bool progress_redraw_ = true;
   WallClock::time_point next_refresh_{};
   int saved_stdout_ = -1;
 
