@@ -43,6 +43,10 @@ constexpr Nanos MAX_BEHIND = 50'000'000;
 // of the screen's usable width and height.
 constexpr double COMFORTABLE_SHARE = 0.85;
 
+// The shortest wall time between two pictures presented when model time runs faster than the
+// wall clock: about a screen refresh.
+constexpr auto FASTEST_PRESENT = std::chrono::milliseconds(14);
+
 // How far F9 goes back in a session: seconds of play (model time).
 constexpr double REWIND_SECONDS = 5.0;
 // How long the title bar tells where a screenshot went.
@@ -238,8 +242,14 @@ class WindowHost : public Host {
     if (wanted) frames_.write(frame, displayed_, program_.c_str());
     if (!window_ || superseded) return;
     if (redraw_ || !(displayed_ == shown_)) {
-      shown_ = displayed_;
-      present();
+      // Faster than the wall clock, frames come quicker than a screen shows them: a new one is
+      // presented at most once a screen refresh, the last one when the clock waits anyway.
+      if (speed_ > 1 && !redraw_ && WallClock::now() - last_present_ < FASTEST_PRESENT) {
+        present_owed_ = true;
+      } else {
+        shown_ = displayed_;
+        present();
+      }
     }
     if (settle_input_) settle_input();
   }
@@ -420,6 +430,11 @@ class WindowHost : public Host {
     for (;;) {
       Nanos remaining = when - clock();
       if (remaining <= 0) return;
+      if (present_owed_ && window_) {
+        shown_ = displayed_;
+        present();
+        continue;
+      }
       auto wall = static_cast<Nanos>(static_cast<double>(remaining) / speed_);
       if (!window_ || wall < 1'000'000) {
         std::this_thread::sleep_for(std::chrono::nanoseconds(wall));
@@ -589,6 +604,8 @@ class WindowHost : public Host {
   void present() {
     DisplayCall call(display_calls_);
     redraw_ = false;
+    present_owed_ = false;
+    last_present_ = WallClock::now();
     if (!renderer_ || shown_.width <= 0 || shown_.height <= 0) return;
     if (!texture_ || texture_width_ != shown_.width || texture_height_ != shown_.height) {
       if (texture_) SDL_DestroyTexture(texture_);
@@ -906,6 +923,8 @@ class WindowHost : public Host {
   IndexedFrame displayed_;  // scanned as the beam began the last frame that needed it
   std::optional<uint64_t> displayed_frame_;
   bool settle_input_ = false;
+  bool present_owed_ = false;  // a newer frame than the one presented waits
+  WallClock::time_point last_present_{};
   IndexedFrame shown_;  // presented last
   std::vector<PendingInput> pending_;
   InputFeeder feeder_;

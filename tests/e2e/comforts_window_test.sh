@@ -260,11 +260,13 @@ sleep 0.5
 [[ $(title_of "$window") == "Velkaran - speed 0.5" ]] || fail "title at speed 0.5: $(title_of "$window")"
 rate=$(model_rate "$(newest_session)")
 [[ $(within "$rate" 0.5) == 1 ]] || fail "at speed 0.5 model time ran $rate times the wall clock"
+rates="0.5: $rate"
 xdotool key F8 F8 F8
 sleep 0.3
 [[ $(title_of "$window") == "Velkaran - speed 4" ]] || fail "title after F8 three times: $(title_of "$window")"
 rate=$(model_rate "$(newest_session)")
 [[ $(within "$rate" 4) == 1 ]] || fail "at speed 4 model time ran $rate times the wall clock"
+rates="$rates, 4: $rate"
 xdotool key F7 F7
 sleep 0.3
 [[ $(title_of "$window") == Velkaran ]] || fail "title back at speed 1: $(title_of "$window")"
@@ -318,4 +320,4 @@ head -c 300 "$session" | head -n -1 >cut.txt
 printf 'at 999999 jump\n' >>cut.txt
 refused cut.txt 2 "$(wc -l <cut.txt): unknown action 'jump'"
 
-echo "comforts window test passed"
+echo "comforts window test passed (model time against the wall clock at speed $rates)"
