@@ -206,6 +206,27 @@ std::optional<Takeover> parse_takeover(std::string_view text) {
   return t;
 }
 
+std::vector<std::string> takeover_command(const std::vector<std::string>& command_line, const HostOptions& options,
+                                          const std::string& session) {
+  auto starts = [](const std::string& arg, const char* prefix) { return arg.rfind(prefix, 0) == 0; };
+  std::vector<std::string> command;
+  for (size_t i = 0; i < command_line.size(); ++i) {
+    const std::string& arg = command_line[i];
+    if (i == 0) {
+      command.push_back(arg);
+    } else if (arg == "--resume" || starts(arg, "--resume=") || starts(arg, "--record=") || starts(arg, "--seed=") ||
+               starts(arg, "--speed=")) {
+      continue;
+    } else if (starts(arg, "--frames=")) {
+      command.push_back("--frames=" + options.frames_dir);
+    } else {
+      command.push_back(arg);
+    }
+  }
+  command.push_back("--resume=" + session);
+  return command;
+}
+
 // ---- Where sessions are kept ---------------------------------------------------------------------
 
 std::optional<std::string> sessions_folder(const std::string& program) {

@@ -124,6 +124,14 @@ constexpr const char* TAKEOVER_VARIABLE = "PC_HOST_TAKEOVER";
 std::string format_takeover(const Takeover& takeover);
 std::optional<Takeover> parse_takeover(std::string_view text);
 
+struct HostOptions;
+// The command line that starts the program again to take its own session (the script at
+// `session`) over: the one it was started with (argv[0] first), less the options the session
+// already holds (--resume, --record, --seed, --speed), with --frames naming the folder the host
+// resolved (the program may have changed folder since), and --resume=SESSION at the end.
+std::vector<std::string> takeover_command(const std::vector<std::string>& command_line, const HostOptions& options,
+                                          const std::string& session);
+
 // ---- Where sessions are kept ---------------------------------------------------------------
 // The folder of a program's sessions, $XDG_STATE_HOME/PROGRAM/sessions; nothing without a home.
 std::optional<std::string> sessions_folder(const std::string& program);

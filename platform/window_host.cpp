@@ -366,14 +366,7 @@ class WindowHost : public Host {
         SDL_GetWindowSize(window_, &takeover.w, &takeover.h);
       }
     }
-    std::vector<std::string> args;
-    for (size_t i = 0; i < start_.command_line.size(); ++i) {
-      const std::string& arg = start_.command_line[i];
-      bool dropped = i > 0 && (arg == "--resume" || arg.rfind("--resume=", 0) == 0 || arg.rfind("--record=", 0) == 0 ||
-                               arg.rfind("--seed=", 0) == 0 || arg.rfind("--speed=", 0) == 0);
-      if (!dropped) args.push_back(arg);
-    }
-    args.push_back("--resume=" + path);
+    std::vector<std::string> args = takeover_command(start_.command_line, start_.options, path);
     std::vector<char*> argv;
     for (std::string& arg : args) argv.push_back(arg.data());
     argv.push_back(nullptr);

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/host_options.h"
 #include "platform/session.h"
 #include "platform/xdg_paths.h"
 
@@ -213,6 +214,26 @@ TEST(Takeover, ReadsBackWhatIsWrittenAndRefusesTheRest) {
       "until=99999999999 speed=1 x=0 y=0 w=640 h=480 full=0",
   };
   for (const char* b : bad) EXPECT_FALSE(pc::parse_takeover(b)) << b;
+}
+
+// Going back starts the program again with the options that are not the session's own.
+TEST(Takeover, StartsTheProgramAgainWithTheSessionsScript) {
+  pc::HostOptions options;
+  options.frames_dir = "/home/ann/frames";  // "--frames=frames", resolved before the folder changed
+  const std::vector<std::string> command_line = {"./velkaran",
+                                                 "/bC",
+                                                 "--record=s.txt",
+                                                 "--seed=5",
+                                                 "--speed=2",
+                                                 "--frames=frames",
+                                                 "--resume",
+                                                 "--resume=x.txt",
+                                                 "--frame-select=1",
+                                                 "--system-pointer",
+                                                 "/d4"};
+  std::vector<std::string> want = {"./velkaran",       "/bC", "--frames=/home/ann/frames", "--frame-select=1",
+                                   "--system-pointer", "/d4", "--resume=/state/s.txt"};
+  EXPECT_EQ(pc::takeover_command(command_line, options, "/state/s.txt"), want);
 }
 
 TEST(SessionFiles, NewFilesAreNamedByTimeAndTheNewestIsTheLast) {
