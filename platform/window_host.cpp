@@ -357,14 +357,15 @@ class WindowHost : public Host {
     takeover.until = from > back ? from - back : 0;
     takeover.speed = speed_;
     takeover.fullscreen = fullscreen_;
-    if (window_) {
+    if (window_ && fullscreen_) {
+      // The place and size it goes back to from full screen.
+      takeover.x = windowed_x_;
+      takeover.y = windowed_y_;
+      takeover.w = windowed_w_;
+      takeover.h = windowed_h_;
+    } else if (window_) {
       SDL_GetWindowPosition(window_, &takeover.x, &takeover.y);
-      if (fullscreen_) {
-        takeover.w = windowed_w_;
-        takeover.h = windowed_h_;
-      } else {
-        SDL_GetWindowSize(window_, &takeover.w, &takeover.h);
-      }
+      SDL_GetWindowSize(window_, &takeover.w, &takeover.h);
     }
     std::vector<std::string> args = takeover_command(start_.command_line, start_.options, path);
     std::vector<char*> argv;
@@ -843,7 +844,9 @@ class WindowHost : public Host {
   }
 
   void close_requested() {
-    if (machine_ && recorder_ && !replaying_) {
+    // Closed while a session is replayed: its script stays as it was, to be taken over later.
+    replaying_ = false;
+    if (machine_ && recorder_) {  // while a session is replayed, nothing records yet
       final_check();
       ScriptEvent event;
       event.frame = std::max(machine_->frame(), recorder_->last_frame());
