@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <fstream>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -281,7 +282,7 @@ void BM_StartupWindow(benchmark::State& state) {
     Window window = 0;
     double mapped = 0, shown = 0;
     while (shown == 0 && SecondsSince(start) < 10) {
-      if (!window && (window = watcher.Find("velkaran"))) mapped = SecondsSince(start);
+      if (!window && (window = watcher.Find("Velkaran"))) mapped = SecondsSince(start);
       if (window) {
         auto patch = watcher.Read(window);
         if (patch && (*patch == title[0] || *patch == title[1])) shown = SecondsSince(start);
@@ -320,7 +321,7 @@ void BM_WindowGameIdleCpu(benchmark::State& state) {
     Window window = 0;
     std::optional<std::vector<uint32_t>> patch;
     while (SecondsSince(start) < 10 && !(patch && *patch == title[1])) {
-      if (!window) window = watcher.Find("velkaran");
+      if (!window) window = watcher.Find("Velkaran");
       if (window) patch = watcher.Read(window);
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
@@ -348,6 +349,64 @@ void BM_WindowGameIdleCpu(benchmark::State& state) {
   state.counters["cpu_percent_of_one_core"] = share * 100;
 }
 BENCHMARK(BM_WindowGameIdleCpu)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+// Resuming a ten-minute session of the computer against itself (36,000 frames at the game's
+// 59.7 Hz): recorded headless with its check lines (a click starts a game; every 900 frames one
+// key ends the game or its result and another starts the next game), then taken over in a
+// window with --resume. Wall time from launch to the hand-over, which the session's script
+// tells (the line "# taken over at frame N"), looked at every millisecond; also the CPU the
+// program took by then.
+constexpr uint64_t RESUME_FRAMES = 36'000;
+void BM_ResumeComputerSession(benchmark::State& state) {
+  if (!in_game_folder) return state.SkipWithError("no game folder " GAME_DIR);
+  bench::XServer x_server;
+  if (!x_server.started()) return state.SkipWithError("Xvfb did not start");
+  std::string input = "at 10 press left\nat 12 release left\n";
+  for (uint64_t f = 900; f < RESUME_FRAMES; f += 900) {
+    input += "at " + std::to_string(f) + " key x\nat " + std::to_string(f + 30) + " key x\n";
+  }
+  std::string script = WriteScript("session_input", input);
+  std::string recorded = "/tmp/velkaran_bench_session." + std::to_string(getpid()) + ".txt";
+  process::Wait(process::Start({"./velkaran", "--headless", "--script=" + script, "--record=" + recorded,
+                                "--frame-limit=" + std::to_string(RESUME_FRAMES), "/rC", "/bC"}));
+  std::string text;
+  {
+    std::ifstream in(recorded);
+    std::ostringstream all;
+    all << in.rdbuf();
+    text = all.str();
+  }
+  if (text.find(" check ") == std::string::npos) return state.SkipWithError("no session was recorded");
+  std::string resumed = recorded + ".resumed";
+  double cpu_total = 0;
+  for (auto _ : state) {
+    std::ofstream(resumed) << text;
+    auto start = Clock::now();
+    pid_t game = process::Start({"./velkaran", "--resume=" + resumed});
+    double seconds = 0;
+    while (seconds == 0 && SecondsSince(start) < 60) {
+      std::ifstream in(resumed);
+      std::string line;
+      while (std::getline(in, line)) {
+        if (line.rfind("# taken over", 0) == 0) seconds = SecondsSince(start);
+      }
+      if (seconds == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    cpu_total += process::CpuSeconds(game);
+    kill(game, SIGTERM);
+    process::Wait(game);
+    if (seconds == 0) {
+      state.SkipWithError("the session was not taken over within 60 s");
+      break;
+    }
+    state.SetIterationTime(seconds);
+  }
+  std::remove(script.c_str());
+  std::remove(recorded.c_str());
+  std::remove(resumed.c_str());
+  if (state.iterations() > 0) state.counters["cpu_seconds"] = cpu_total / double(state.iterations());
+}
+BENCHMARK(BM_ResumeComputerSession)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 #endif  // GAME_BENCH_X11
 

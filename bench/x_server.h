@@ -28,6 +28,8 @@ class XServer {
       std::getline(in, display_);
     }
     if (started()) setenv("DISPLAY", (":" + display_).c_str(), 1);
+    // The windowed programs keep their sessions in a state folder of the benchmark's own.
+    setenv("XDG_STATE_HOME", "/tmp/velkaran_bench_state", 1);
   }
   ~XServer() {
     if (pid_ > 0) {

@@ -6,8 +6,13 @@
 
 namespace pc {
 
-HeadlessHost::HeadlessHost(const HostOptions& options, Script script, std::string program_name)
-    : options_(options), script_(std::move(script)), program_(std::move(program_name)), frames_(options) {}
+HeadlessHost::HeadlessHost(const HostOptions& options, Script script, std::string program_name,
+                           std::unique_ptr<SessionRecorder> recorder)
+    : options_(options),
+      player_(std::move(script), options.script),
+      program_(std::move(program_name)),
+      recorder_(std::move(recorder)),
+      frames_(options) {}
 
 void HeadlessHost::attach(Machine& machine) { feed_until(machine, machine.frame()); }
 
@@ -21,8 +26,9 @@ const IndexedFrame& HeadlessHost::picture(Machine& machine) {
 }
 
 void HeadlessHost::feed_until(Machine& machine, uint64_t frame) {
-  while (next_event_ < script_.events.size() && script_.events[next_event_].frame <= frame) {
-    const ScriptEvent& event = script_.events[next_event_++];
+  while (const ScriptEvent* next = player_.next_due(frame)) {
+    const ScriptEvent& event = *next;
+    if (recorder_) recorder_->event(event);
     if (event.action == ScriptAction::Close) end_program(0);
     int width = 0, height = 0;
     if (event.action == ScriptAction::Move) {
@@ -43,12 +49,20 @@ void HeadlessHost::on_retrace(Machine& machine, uint64_t frame) {
 }
 
 void HeadlessHost::on_display(Machine& machine, uint64_t frame) {
-  if (!graphics_) return;
   picture_frame_ = UINT64_MAX;  // the picture as the beam begins to draw it
+  if (const ScriptCheck* check = player_.check_at(frame)) {
+    uint64_t digest = frame_digest(picture(machine));
+    if (digest != check->digest) {
+      host_message(program_.c_str(), player_.mismatch(*check, digest));
+      end_program(EXIT_CHECK_FAILED);
+    }
+  }
+  if (recorder_ && recorder_->check_due(frame)) recorder_->check(frame, frame_digest(picture(machine)));
+  if (!graphics_) return;
   if (frames_.wants(frame)) frames_.write(frame, picture(machine), program_.c_str());
 
   // Once the script is spent, a screen that stays the same can only be waiting for input.
-  if (next_event_ < script_.events.size()) return;
+  if (!player_.spent()) return;
   const IndexedFrame& shown = picture(machine);
   if (idle_frames_ > 0 && shown == idle_picture_) {
     if (++idle_frames_ > IDLE_FRAMES_AFTER_SCRIPT) {
@@ -73,10 +87,7 @@ void HeadlessHost::on_video_mode(Machine& machine, bool graphics) {
   if (graphics && stop_at_graphics_) end_program(0);
 }
 
-std::optional<uint64_t> HeadlessHost::next_input_frame() {
-  if (next_event_ >= script_.events.size()) return std::nullopt;
-  return script_.events[next_event_].frame;
-}
+std::optional<uint64_t> HeadlessHost::next_input_frame() { return player_.next_frame(); }
 
 void HeadlessHost::input_exhausted(Machine& machine) {
   if (stop_at_graphics_) end_program(0);

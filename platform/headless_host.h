@@ -1,25 +1,30 @@
 // The headless host: no window, virtual time that jumps from event to event, input from a
-// script, frames written as PNG files. A run always ends: when the script is spent while the
+// script whose check lines it verifies, frames written as PNG files, and the session written
+// again with check lines (--record). A run always ends: when the script is spent while the
 // program waits for input, when the screen stays unchanged long after the script is spent, or
 // past the frame limit - each with a message on standard error and its own exit status.
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 
 #include "platform/host.h"
 #include "platform/host_options.h"
 #include "platform/host_support.h"
 #include "platform/script.h"
+#include "platform/session.h"
 
 namespace pc {
 
 class HeadlessHost : public Host {
  public:
-  HeadlessHost(const HostOptions& options, Script script, std::string program_name);
+  // `recorder`, when given, writes the session as it runs.
+  HeadlessHost(const HostOptions& options, Script script, std::string program_name,
+               std::unique_ptr<SessionRecorder> recorder = nullptr);
 
   // Feeds the input scripted for frame 0, before the program runs.
-  void attach(Machine& machine);
+  void attach(Machine& machine) override;
   // --help: the program is stopped (exit status 0) if it goes on into a graphics mode.
   void stop_at_graphics() { stop_at_graphics_ = true; }
 
@@ -35,9 +40,9 @@ class HeadlessHost : public Host {
   const IndexedFrame& picture(Machine& machine);
 
   const HostOptions& options_;
-  Script script_;
+  ScriptPlayer player_;
   std::string program_;
-  size_t next_event_ = 0;
+  std::unique_ptr<SessionRecorder> recorder_;
   InputFeeder feeder_;
   FrameWriter frames_;
   bool graphics_ = false;

@@ -14,20 +14,24 @@ class Host {
  public:
   virtual ~Host() = default;
 
-  // A real-time host runs the program as it happens: input can arrive at any moment, and the
-  // host keeps model time in step with the wall clock in its own way (elapsed, wait). Otherwise
-  // model time is virtual, jumps to the next event instead of waiting, and input comes only as
-  // next_input_frame announces it. The answer never changes.
+  // The machine is built and the program is about to start: input scripted for frame 0 goes in.
+  virtual void attach(Machine& machine) { (void)machine; }
+
+  // A real-time host runs the program as the wall clock goes: input can arrive at any moment,
+  // and model time follows the host's clock (elapsed, wait). Otherwise model time is virtual:
+  // the machine never asks the wall clock, and a program that waits for input sees time jump
+  // to the next input next_input_frame announces, or to the next retrace when none is
+  // announced. The window host is such a host: it takes the person's input at the retraces and
+  // holds each retrace back until the wall clock has come as far (not at all while it replays
+  // a session), so that a session in the window runs through the same model times as its
+  // headless replay. The answer never changes.
   virtual bool real_time() const = 0;
   // Real-time hosts: the host's clock, in model time. At every I/O point the machine brings
   // model time up to it, and model time never runs more than a little ahead of it without a
-  // wait(). The real-time host's clock is the wall clock since it started, so model time
-  // follows the wall clock. The window host's is the model time it has let pass, which never
-  // leads model time: there model time moves only where the program waits, as in a headless
-  // replay, and the host holds each retrace back until the wall clock has come as far.
+  // wait(). The real-time host's clock is the wall clock since it started.
   virtual Nanos elapsed() { return 0; }
   // Real-time hosts: the program waits until model time `until`; return once elapsed() has come
-  // that far (the real-time host sleeps until then; the window host grants it at once).
+  // that far (the real-time host sleeps until then).
   virtual void wait(Nanos until) { (void)until; }
 
   // At each start of vertical retrace, after the adapter has latched its display start: feed

@@ -1,5 +1,6 @@
 #include "platform/host_options.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string_view>
@@ -25,6 +26,23 @@ bool parse_frame_list(std::string_view text, std::vector<std::pair<uint64_t, uin
   }
 }
 
+// A plain decimal number (digits, at most one point) within the speed range.
+std::optional<double> parse_speed(std::string_view text) {
+  if (text.empty() || text.size() > 12) return std::nullopt;
+  int points = 0;
+  for (char c : text) {
+    if (c == '.') {
+      ++points;
+    } else if (c < '0' || c > '9') {
+      return std::nullopt;
+    }
+  }
+  if (points > 1 || text == ".") return std::nullopt;
+  double value = std::strtod(std::string(text).c_str(), nullptr);
+  if (value < MIN_SPEED || value > MAX_SPEED) return std::nullopt;
+  return value;
+}
+
 }  // namespace
 
 bool HostOptions::frame_selected(uint64_t frame) const {
@@ -43,7 +61,12 @@ const char* host_options_help() {
          "  --frames=DIR         write each frame shown in a graphics mode as DIR/frame-NNNNNN.png\n"
          "  --frame-select=LIST  write only these frames, e.g. 1,5,10-20\n"
          "  --frame-limit=N      headless: end the run after frame N (default 252000)\n"
-         "  --record=FILE        window: write the input of the session as a script\n"
+         "  --record=FILE        write the session as a script into FILE (the window keeps\n"
+         "                       each session in the user's state folder in any case)\n"
+         "  --resume             window: replay the last session, then play on from where it\n"
+         "                       stopped; --resume=FILE the session or script in FILE\n"
+         "  --speed=F            window: model time runs F times the wall clock (0.25 to 8)\n"
+         "  --system-pointer     window: keep the system's pointer over the picture\n"
          "  --seed=N             the calendar starts at N seconds, so time(NULL) and the random\n"
          "                       numbers seeded from it repeat (headless default: the script's\n"
          "                       seed, else 0; window default: the real clock)\n"
@@ -71,9 +94,10 @@ std::optional<HostOptions> parse_host_options(int argc, const char* const* argv,
     }
     seen.push_back(name);
 
-    bool flag = name == "--headless" || name == "--help" || name == "--version";
-    bool known = flag || name == "--script" || name == "--frames" || name == "--frame-select" ||
-                 name == "--frame-limit" || name == "--record" || name == "--seed";
+    bool flag = name == "--headless" || name == "--help" || name == "--version" || name == "--system-pointer";
+    bool optional_value = name == "--resume";
+    bool known = flag || optional_value || name == "--script" || name == "--frames" || name == "--frame-select" ||
+                 name == "--frame-limit" || name == "--record" || name == "--seed" || name == "--speed";
     if (!known) {
       error = "unknown option " + std::string(arg) + " (--help lists the host options)";
       return std::nullopt;
@@ -82,7 +106,7 @@ std::optional<HostOptions> parse_host_options(int argc, const char* const* argv,
       error = name + " takes no value";
       return std::nullopt;
     }
-    if (!flag && (!has_value || value.empty())) {
+    if (!flag && (optional_value ? has_value && value.empty() : !has_value || value.empty())) {
       error = name + " needs a value: " + name + "=...";
       return std::nullopt;
     }
@@ -98,6 +122,18 @@ std::optional<HostOptions> parse_host_options(int argc, const char* const* argv,
       options.frames_dir = value;
     } else if (name == "--record") {
       options.record = value;
+    } else if (name == "--system-pointer") {
+      options.system_pointer = true;
+    } else if (name == "--resume") {
+      options.resume = true;
+      options.resume_file = value;
+    } else if (name == "--speed") {
+      auto speed = parse_speed(value);
+      if (!speed) {
+        error = "--speed wants a number from 0.25 to 8, such as 0.5 or 2, not '" + std::string(value) + "'";
+        return std::nullopt;
+      }
+      options.speed = *speed;
     } else if (name == "--frame-select") {
       if (!parse_frame_list(value, options.frame_select)) {
         error = "--frame-select wants frame numbers and ranges such as 1,5,10-20, not '" + std::string(value) + "'";
@@ -124,8 +160,13 @@ std::optional<HostOptions> parse_host_options(int argc, const char* const* argv,
     error = "--script needs --headless (a window takes its input from the person)";
     return std::nullopt;
   }
-  if (!options.record.empty() && options.headless) {
-    error = "--record records a session in the window; a headless run already has its script";
+  if (options.resume && options.headless) {
+    error = "--resume takes a session over in the window; headless, replay it with --script=FILE";
+    return std::nullopt;
+  }
+  if (options.resume && (!options.record.empty() || options.seed)) {
+    error = std::string(options.seed ? "--seed" : "--record") +
+            " cannot go with --resume: the session goes on in its own script, with its own seed";
     return std::nullopt;
   }
   if (!options.frame_select.empty() && options.frames_dir.empty()) {
@@ -136,7 +177,7 @@ std::optional<HostOptions> parse_host_options(int argc, const char* const* argv,
 }
 
 void make_paths_absolute(HostOptions& options, const std::string& folder) {
-  for (std::string* path : {&options.script, &options.frames_dir, &options.record}) {
+  for (std::string* path : {&options.script, &options.frames_dir, &options.record, &options.resume_file}) {
     if (!path->empty() && std::filesystem::path(*path).is_relative()) {
       *path = (std::filesystem::path(folder) / *path).string();
     }

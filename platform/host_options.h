@@ -11,6 +11,10 @@
 
 namespace pc {
 
+// The range of --speed and of the window's speed keys.
+constexpr double MIN_SPEED = 0.25;
+constexpr double MAX_SPEED = 8.0;
+
 // A headless run that no limit ends would stop here: an hour of frames at 70 Hz.
 constexpr uint64_t DEFAULT_FRAME_LIMIT = 252'000;
 // A headless run whose script is spent ends once the screen has not changed for this many
@@ -21,6 +25,7 @@ constexpr uint64_t IDLE_FRAMES_AFTER_SCRIPT = 3'600;
 constexpr int EXIT_HOST_USAGE = 2;    // a bad host option or script
 constexpr int EXIT_INPUT_SPENT = 3;   // the script is spent and the program waits for input
 constexpr int EXIT_FRAME_LIMIT = 4;   // --frame-limit passed
+constexpr int EXIT_CHECK_FAILED = 5;  // a replay shows another picture than a check line says
 constexpr int EXIT_NO_DISPLAY = 255;  // no window can be opened
 // The folder of the program's data file cannot be entered.
 constexpr int EXIT_NO_DATA_FOLDER = 255;
@@ -36,6 +41,11 @@ struct HostOptions {
   uint64_t frame_limit = DEFAULT_FRAME_LIMIT;
   std::string record;  // --record=FILE
   std::optional<int64_t> seed;
+  // --resume takes the last session over, --resume=FILE the script in FILE.
+  bool resume = false;
+  std::string resume_file;
+  double speed = 1.0;           // --speed=F: model time against the wall clock, 0.25 to 8
+  bool system_pointer = false;  // --system-pointer: the window keeps the system's pointer
 
   bool frame_selected(uint64_t frame) const;
 };

@@ -22,8 +22,11 @@ namespace {
 // Everything the run owns. It lives until the process ends: the host is taken down at exit,
 // the machine stays (without a host) for anything that still runs after.
 struct Runtime {
-  HostOptions options;
-  std::string program;
+  HostStart start;
+  HostOptions& options = start.options;
+  std::string& program = start.program;
+  std::vector<std::string> argv_storage;  // the program's arguments, when they come from a script
+  std::vector<char*> argv;
   std::unique_ptr<Host> host;
   std::unique_ptr<Machine> machine;
   std::unique_ptr<MachineScope> scope;
@@ -112,6 +115,27 @@ class NoWindowHost : public Host {
   std::string program_;
 };
 
+bool is_host_option(const char* arg) { return arg[0] == '-' && arg[1] == '-'; }
+
+// The session to take over: --resume=FILE, or the last one kept in the state folder.
+std::optional<ResumePlan> plan_the_resume(const Runtime& rt, std::optional<uint64_t> until, std::string& error) {
+  std::string path = rt.options.resume_file;
+  if (path.empty()) {
+    auto folder = sessions_folder(rt.program);
+    if (!folder) {
+      error = "--resume finds no sessions folder (HOME is not set); name the session with --resume=FILE";
+      return std::nullopt;
+    }
+    auto latest = latest_session_file(*folder);
+    if (!latest) {
+      error = "there is no session to resume in " + *folder;
+      return std::nullopt;
+    }
+    path = *latest;
+  }
+  return plan_resume(path, until, error);
+}
+
 }  // namespace
 
 int run_dos_program(int argc, char** argv, ProgramMain program, WindowHostFactory window, const ProgramInfo& info) {
@@ -119,6 +143,10 @@ int run_dos_program(int argc, char** argv, ProgramMain program, WindowHostFactor
   Runtime& rt = *runtime;
   rt.program = file_name(argc > 0 ? argv[0] : nullptr);
   const char* name = rt.program.c_str();
+  for (int i = 0; i < argc; ++i) rt.start.command_line.emplace_back(argv[i]);
+  for (int i = 1; i < argc; ++i) {
+    if (!is_host_option(argv[i])) rt.start.program_args.emplace_back(argv[i]);
+  }
 
   std::string error;
   auto options = parse_host_options(argc, argv, error);
@@ -131,6 +159,13 @@ int run_dos_program(int argc, char** argv, ProgramMain program, WindowHostFactor
   if (rt.options.version) {
     std::printf("%s %s\n", name, info.version);
     return 0;
+  }
+
+  // A window going back in its session starts the program again with this; it is for this run
+  // alone.
+  if (const char* takeover = std::getenv(TAKEOVER_VARIABLE)) {
+    if (rt.options.resume) rt.start.takeover = parse_takeover(takeover);
+    unsetenv(TAKEOVER_VARIABLE);
   }
 
   // --help: the program's own usage text (DOS programs give it for a lone "?"), without a
@@ -159,16 +194,52 @@ int run_dos_program(int argc, char** argv, ProgramMain program, WindowHostFactor
     }
     script = std::move(*parsed);
   }
+  if (rt.options.resume) {
+    std::optional<uint64_t> until;
+    if (rt.start.takeover) until = rt.start.takeover->until;
+    rt.start.resume = plan_the_resume(rt, until, error);
+    if (!rt.start.resume) {
+      host_message(name, error);
+      return EXIT_HOST_USAGE;
+    }
+    script = rt.start.resume->script;
+  }
+
+  // A script that names the program's arguments gives them to the program, so that it replays
+  // as it was recorded; arguments on the command line must then be the same.
+  if (script.args && !options->help) {
+    const std::vector<std::string>& recorded = *script.args;
+    if (!rt.start.program_args.empty() && rt.start.program_args != recorded) {
+      std::string list;
+      for (const std::string& arg : recorded) list += " " + arg;
+      host_message(name, "the script was recorded with the program's arguments" +
+                             (list.empty() ? std::string(" (none)") : list) +
+                             "; give the same, or none and the script's are used");
+      return EXIT_HOST_USAGE;
+    }
+    rt.start.program_args = recorded;
+    rt.argv_storage.emplace_back(argc > 0 ? argv[0] : "program");
+    for (const std::string& arg : recorded) rt.argv_storage.push_back(arg);
+    for (int i = 1; i < argc; ++i) {
+      if (is_host_option(argv[i])) rt.argv_storage.emplace_back(argv[i]);
+    }
+    for (std::string& arg : rt.argv_storage) rt.argv.push_back(arg.data());
+    rt.argv.push_back(nullptr);
+    argc = static_cast<int>(rt.argv_storage.size());
+    argv = rt.argv.data();
+  }
 
   // The calendar: --seed, else the script's seed; headless runs repeat themselves even without
-  // one; a recorded session fixes the real time it started at, so that its replay can too.
+  // one; a session in the window, always recorded, fixes the real time it started at, so that
+  // its replay can too.
   std::optional<int64_t> calendar = rt.options.seed ? rt.options.seed : script.seed;
   if (!calendar && rt.options.headless) calendar = 0;
-  if (!calendar && !rt.options.record.empty()) {
+  if (!calendar) {
     timespec real{};
     clock_gettime(CLOCK_REALTIME, &real);
     calendar = real.tv_sec;
   }
+  rt.start.calendar = calendar;
   set_fixed_calendar(calendar);
 
   FrameWriter frames(rt.options);
@@ -179,12 +250,21 @@ int run_dos_program(int argc, char** argv, ProgramMain program, WindowHostFactor
 
   HeadlessHost* headless = nullptr;
   if (rt.options.headless) {
-    auto host = std::make_unique<HeadlessHost>(rt.options, std::move(script), rt.program);
+    std::unique_ptr<SessionRecorder> recorder;
+    if (!rt.options.record.empty()) {
+      recorder = SessionRecorder::create(rt.options.record, "session of " + rt.program + ", replayed headless",
+                                         rt.start.program_args, calendar, error);
+      if (!recorder) {
+        host_message(name, error);
+        return EXIT_HOST_USAGE;
+      }
+    }
+    auto host = std::make_unique<HeadlessHost>(rt.options, std::move(script), rt.program, std::move(recorder));
     headless = host.get();
     if (options->help) headless->stop_at_graphics();
     rt.host = std::move(host);
   } else if (window) {
-    rt.host = window(rt.options, rt.program, error);
+    rt.host = window(rt.start, error);
     if (!rt.host) {
       host_message(name, error);
       return EXIT_HOST_USAGE;
@@ -195,7 +275,7 @@ int run_dos_program(int argc, char** argv, ProgramMain program, WindowHostFactor
 
   rt.machine = std::make_unique<Machine>(rt.host.get());
   rt.scope = std::make_unique<MachineScope>(*rt.machine);
-  if (headless) headless->attach(*rt.machine);
+  rt.host->attach(*rt.machine);
   std::atexit(shut_down_host);
 
   if (options->help) return program(2, help_argv);

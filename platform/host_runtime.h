@@ -4,18 +4,33 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/host.h"
 #include "platform/host_options.h"
 #include "platform/program_info.h"
+#include "platform/session.h"
 
 namespace pc {
 
+// What a host is made from. It lives as long as the process.
+struct HostStart {
+  HostOptions options;
+  std::string program;                    // the program's file name
+  std::vector<std::string> command_line;  // as the process was started, argv[0] first
+  // The program's own arguments (not the host options) as the program receives them: from the
+  // command line, or from the script it replays.
+  std::vector<std::string> program_args;
+  std::optional<int64_t> calendar;  // where the calendar clock starts, when fixed
+  std::optional<ResumePlan> resume;
+  std::optional<Takeover> takeover;  // set when this run goes back in a session it ran before
+};
+
 using ProgramMain = int (*)(int argc, char** argv);
 // Makes the window host; nothing (with `error` set) when none can be made.
-using WindowHostFactory = std::unique_ptr<Host> (*)(const HostOptions& options, const std::string& program,
-                                                    std::string& error);
+using WindowHostFactory = std::unique_ptr<Host> (*)(const HostStart& start, std::string& error);
 
 // `window` is null in a build without the window host; such a build runs headless only.
 // `info` is what the program's build says about it (its version and data file).

@@ -22,6 +22,8 @@ class InputFeeder {
  public:
   // `width` x `height` is the screen of the current mode, for pointer positions.
   void apply(Machine& machine, const ScriptEvent& event, int width, int height);
+  // The buttons held, as bits: 1 left, 2 right, 4 middle.
+  int buttons() const { return buttons_; }
 
  private:
   int buttons_ = 0;

@@ -10,8 +10,7 @@ namespace {
 // polls step from beam edge to beam edge without waiting, and once this much has piled up the
 // host's wait() lets its clock catch up with all of it. For the real-time host, whose clock is
 // the wall clock, that is one sleep for several edges, which keeps a program that waits on the
-// beam at a few wake-ups a frame. The window host's clock never leads model time, and its wait
-// returns at once: for it the slack changes nothing.
+// beam at a few wake-ups a frame.
 constexpr Nanos REAL_TIME_SLACK = 4'000'000;
 
 Machine* current_machine = nullptr;
@@ -137,11 +136,12 @@ void Machine::enable_interrupts() {
 }
 
 bool Machine::repeated_poll(PollKind kind, uintptr_t where, uint32_t answer) {
-  bool same = last_poll_.kind == kind && last_poll_.where == where && last_poll_.answer == answer &&
-              last_poll_.serial + 1 == io_serial_;
-  int repeats = same ? last_poll_.repeats + 1 : 0;
-  last_poll_ = {kind, where, answer, io_serial_, repeats};
-  return repeats >= SPIN_REPEATS;
+  bool same_place = last_poll_.kind == kind && last_poll_.where == where && last_poll_.serial + 1 == io_serial_;
+  int repeats = same_place && last_poll_.answer == answer ? last_poll_.repeats + 1 : 0;
+  bool waiting = same_place && last_poll_.waiting;
+  bool waits = repeats >= (waiting ? SPIN_REPEATS_WHILE_WAITING : SPIN_REPEATS);
+  last_poll_ = {kind, where, answer, io_serial_, repeats, waiting || waits};
+  return waits;
 }
 
 // ---- Ports, software interrupts, keyboard, shared memory --------------------------------------
@@ -151,8 +151,11 @@ uint8_t Machine::in(uint16_t port) {
   uint8_t value = vga_.read_port(port, now_);
   if (port == port::INPUT_STATUS_1 && repeated_poll(PollKind::Port, port, value)) {
     Nanos wake = vga_.next_status_change(now_);
-    auto input = next_input_time();
-    if (input && *input > now_ && interrupts_enabled_) wake = std::min(wake, *input);
+    // Most waits have no input queued: asked first, that costs two compares.
+    if (interrupts_enabled_ && (keyboard_.has_pending() || mouse_.has_queued())) {
+      auto input = next_input_time();
+      if (input && *input > now_) wake = std::min(wake, *input);
+    }
     advance_to(wake);
   }
   return value;

@@ -92,9 +92,13 @@ class Machine {
  private:
   // A poll that keeps reading the same answer from the same place, with no other I/O in
   // between, is a busy-wait: these detect it. A couple of identical reads in a row are normal
-  // code (a value tested twice); only a longer run counts as waiting.
+  // code (a value tested twice); only a longer run counts as waiting. A poll found waiting that
+  // goes on reading the same place, with no other I/O in between, is still the same wait: when
+  // its answer has changed, its second identical read is enough (a program waiting for the
+  // retrace reads the status through a thousand changes a frame).
   enum class PollKind : uint8_t { None, Port, Keyboard, Shared };
   static constexpr int SPIN_REPEATS = 3;
+  static constexpr int SPIN_REPEATS_WHILE_WAITING = 1;
   bool repeated_poll(PollKind kind, uintptr_t where, uint32_t answer);
   // The program waits for something that only input or the beam can change.
   void wait_for_input();
@@ -134,6 +138,7 @@ class Machine {
     uint32_t answer = 0;
     uint64_t serial = 0;
     int repeats = 0;
+    bool waiting = false;  // this poll was found waiting, with no other I/O since
   } last_poll_;
 };
 

@@ -1,6 +1,7 @@
 #include "platform/script.h"
 
 #include <strings.h>
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <charconv>
@@ -45,6 +46,47 @@ std::vector<std::string_view> words_of(std::string_view line) {
 }
 
 std::string quoted(std::string_view word) { return "'" + std::string(word) + "'"; }
+
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// Exactly 16 hexadecimal digits.
+std::optional<uint64_t> hex_digest(std::string_view word) {
+  if (word.size() != 16) return std::nullopt;
+  uint64_t value = 0;
+  for (char c : word) {
+    int digit = hex_value(c);
+    if (digit < 0) return std::nullopt;
+    value = value << 4 | uint64_t(digit);
+  }
+  return value;
+}
+
+// Bytes that stand for themselves in an argument's word; any other is written %XX, so that a
+// word is never split, never starts a comment and always reads back as the same bytes.
+bool plain_in_arg(unsigned char c) { return c > ' ' && c < 0x7F && c != '%' && c != '#'; }
+
+std::optional<std::string> decode_arg(std::string_view word) {
+  // An argument holds no NUL byte, so the word %00 alone can stand for an empty one.
+  if (word == "%00") return std::string();
+  std::string arg;
+  for (size_t i = 0; i < word.size(); ++i) {
+    if (word[i] != '%') {
+      arg += word[i];
+      continue;
+    }
+    int high = i + 1 < word.size() ? hex_value(word[i + 1]) : -1;
+    int low = i + 2 < word.size() ? hex_value(word[i + 2]) : -1;
+    if (high < 0 || low < 0 || (high | low) == 0) return std::nullopt;
+    arg += static_cast<char>(high << 4 | low);
+    i += 2;
+  }
+  return arg;
+}
 
 class Parser {
  public:
@@ -95,24 +137,34 @@ class Parser {
     if (words.empty()) return true;
     if (words[0] == "seed") {
       if (script.seed) return fail("a second seed");
-      if (!script.events.empty()) return fail("the seed must come before the first event");
+      if (!script.events.empty() || !script.checks.empty()) return fail("the seed must come before the first event");
       if (words.size() != 2) return fail("expected: seed SECONDS");
       auto seed = parse_decimal(words[1], SCRIPT_MAX_SEED);
       if (!seed) return fail(quoted(words[1]) + " is not a seed (0 to " + std::to_string(SCRIPT_MAX_SEED) + ")");
       script.seed = static_cast<int64_t>(*seed);
       return true;
     }
-    if (words[0] != "at") return fail("unknown word " + quoted(words[0]) + " (expected at, seed or #)");
+    if (words[0] == "arg") {
+      if (!script.events.empty() || !script.checks.empty()) return fail("arguments must come before the first event");
+      if (words.size() != 2) return fail("expected: arg WORD (spaces written as %20)");
+      auto arg = decode_arg(words[1]);
+      if (!arg) return fail(quoted(words[1]) + " is not an argument (% must be followed by two hex digits, not 00)");
+      if (!script.args) script.args.emplace();
+      script.args->push_back(*arg);
+      return true;
+    }
+    if (words[0] != "at") return fail("unknown word " + quoted(words[0]) + " (expected at, seed, arg or #)");
     if (words.size() < 3) return fail("expected: at FRAME ACTION");
     auto frame = parse_decimal(words[1], SCRIPT_MAX_FRAME);
     if (!frame)
       return fail(quoted(words[1]) + " is not a frame number (0 to " + std::to_string(SCRIPT_MAX_FRAME) + ")");
-    if (!script.events.empty() && *frame < script.events.back().frame) {
-      return fail("frame " + std::to_string(*frame) + " comes after frame " +
-                  std::to_string(script.events.back().frame));
+    if (*frame < last_frame_) {
+      return fail("frame " + std::to_string(*frame) + " comes after frame " + std::to_string(last_frame_));
     }
+    last_frame_ = *frame;
     ScriptEvent event;
     event.frame = *frame;
+    event.line = line_number_;
     std::string_view action = words[2];
     size_t arguments = words.size() - 3;
     if (action == "move") {
@@ -145,8 +197,14 @@ class Parser {
     } else if (action == "close") {
       if (arguments != 0) return fail("expected: at FRAME close");
       event.action = ScriptAction::Close;
+    } else if (action == "check") {
+      if (arguments != 1) return fail("expected: at FRAME check DIGEST");
+      auto digest = hex_digest(words[3]);
+      if (!digest) return fail(quoted(words[3]) + " is not a digest (16 hexadecimal digits)");
+      script.checks.push_back(ScriptCheck{*frame, *digest, line_number_});
+      return true;
     } else {
-      return fail("unknown action " + quoted(action) + " (move, press, release, key or close)");
+      return fail("unknown action " + quoted(action) + " (move, press, release, key, close or check)");
     }
     script.events.push_back(event);
     return true;
@@ -161,6 +219,7 @@ class Parser {
   std::string_view name_;
   std::string& error_;
   int line_number_ = 0;
+  uint64_t last_frame_ = 0;
 };
 
 }  // namespace
@@ -202,6 +261,34 @@ std::optional<std::string> key_name(Keystroke key) {
 }
 
 std::string format_seed(int64_t seed) { return "seed " + std::to_string(seed); }
+
+std::string format_arg(std::string_view arg) {
+  std::string line = "arg ";
+  for (unsigned char c : arg) {
+    if (plain_in_arg(c)) {
+      line += static_cast<char>(c);
+    } else {
+      char hex[4];
+      std::snprintf(hex, sizeof hex, "%%%02X", c);
+      line += hex;
+    }
+  }
+  if (arg.empty()) line += "%00";
+  return line;
+}
+
+std::string format_check(uint64_t frame, uint64_t digest) {
+  char hex[17];
+  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(digest));
+  return "at " + std::to_string(frame) + " check " + hex;
+}
+
+uint64_t Script::last_frame() const {
+  uint64_t last = 0;
+  if (!events.empty()) last = events.back().frame;
+  if (!checks.empty()) last = std::max(last, checks.back().frame);
+  return last;
+}
 
 std::string format_event(const ScriptEvent& event) {
   std::string line = "at " + std::to_string(event.frame) + " ";

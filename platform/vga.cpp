@@ -17,7 +17,15 @@ constexpr int64_t DOT_CLOCK_28MHZ = 28'322'000;
 int64_t dot_at(Nanos t, int64_t clock_hz) {
   return t / NANOS_PER_SECOND * clock_hz + t % NANOS_PER_SECOND * clock_hz / NANOS_PER_SECOND;
 }
+template <int64_t CLOCK_HZ>
+Nanos time_of_dot_at(int64_t n) {
+  return n / CLOCK_HZ * NANOS_PER_SECOND + (n % CLOCK_HZ * NANOS_PER_SECOND + CLOCK_HZ - 1) / CLOCK_HZ;
+}
+// The clock is one of the two the card has: divided by a constant, the division becomes a
+// multiplication (the poll of a program waiting for the retrace asks this at every edge).
 Nanos time_of_dot(int64_t n, int64_t clock_hz) {
+  if (clock_hz == DOT_CLOCK_25MHZ) return time_of_dot_at<DOT_CLOCK_25MHZ>(n);
+  if (clock_hz == DOT_CLOCK_28MHZ) return time_of_dot_at<DOT_CLOCK_28MHZ>(n);
   return n / clock_hz * NANOS_PER_SECOND + (n % clock_hz * NANOS_PER_SECOND + clock_hz - 1) / clock_hz;
 }
 

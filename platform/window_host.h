@@ -6,17 +6,21 @@
 // against the wall clock once a frame, sleeping at each retrace until the wall clock has come as
 // far (and setting its clock back when the program has fallen far behind, rather than racing).
 // Input is handed to the machine at the start of the retrace after it happened, the moment a
-// replay of the recorded script (--record) hands it over too, so the replay sees the same.
+// replay of the recorded script hands it over too, so the replay sees the same. The session's
+// script is always written as it goes (session.h), and the window's own keys use it: F9 goes
+// back five seconds by starting the program again and replaying the script up to there, F7
+// and F8 change the speed of model time against the wall clock, F12 saves a screenshot, F11
+// and Alt+Enter switch to full screen. None of them reaches the program.
 #pragma once
 
 #include <memory>
 #include <string>
 
 #include "platform/host.h"
-#include "platform/host_options.h"
+#include "platform/host_runtime.h"
 
 namespace pc {
 
-std::unique_ptr<Host> make_window_host(const HostOptions& options, const std::string& program, std::string& error);
+std::unique_ptr<Host> make_window_host(const HostStart& start, std::string& error);
 
 }  // namespace pc

@@ -9,7 +9,7 @@ packaging=(dpkg-dev file lintian desktop-file-utils groff-base)
 case "${1:-}" in
   --package) packages+=("${packaging[@]}") ;;
   --test) packages+=(libgtest-dev libgmock-dev libbenchmark-dev clang xvfb xdotool imagemagick netpbm
-                     "${packaging[@]}") ;;
+                     x11-utils libxfixes-dev openbox "${packaging[@]}") ;;
 esac
 
 sudo_cmd=()

@@ -64,14 +64,14 @@ convert reference/frame-000004.png -scale 200% expected-title.png
 (cd "$build" && exec ./velkaran) >plain-out.txt 2>plain-err.txt &
 game_pid=$!
 pids+=($game_pid)
-window=$(find_window velkaran plain-err.txt)
+window=$(find_window Velkaran plain-err.txt)
 xdotool windowfocus "$window"
 expect_window_size "$window" 640 480
 expect_window_picture "$window" expected-title.png plain-title.png "the headless title frame scaled"
 xdotool key Escape
 wait_for_exit "$game_pid"
 [[ $program_status == 0 ]] || fail "Escape on the title ended the game with status $program_status: $(cat plain-err.txt)"
-xdotool search --name '^velkaran$' >/dev/null && fail "the window is still there after the program ended"
+xdotool search --name '^Velkaran$' >/dev/null && fail "the window is still there after the program ended"
 [[ $(cat plain-out.txt) == $'Red = 1\nBlack = 0\nDiff = 2' ]] || fail "unexpected console output: $(cat plain-out.txt)"
 
 # ---- 2. A recorded session -------------------------------------------------------------------------
@@ -79,7 +79,7 @@ xdotool search --name '^velkaran$' >/dev/null && fail "the window is still there
 (cd "$build" && exec ./velkaran --record="$work/session.txt" --seed=1700000000) >out.txt 2>err.txt &
 game_pid=$!
 pids+=($game_pid)
-window=$(find_window velkaran err.txt)
+window=$(find_window Velkaran err.txt)
 xdotool windowfocus "$window"
 
 # Each screenshot is noted with the number of input lines recorded when it was taken: the
@@ -132,7 +132,7 @@ note settled title-again.png
 xdotool key Escape
 wait_for_exit "$game_pid"
 [[ $program_status == 0 ]] || fail "Escape on the title ended the game with status $program_status: $(cat err.txt)"
-xdotool search --name '^velkaran$' >/dev/null && fail "the window is still there after the program ended"
+xdotool search --name '^Velkaran$' >/dev/null && fail "the window is still there after the program ended"
 tail -1 session.txt | grep -q '^at [0-9]* key Escape$' || fail "the record does not end with the Escape: $(tail -1 session.txt)"
 
 # ---- The record, replayed headless -------------------------------------------------------------
@@ -176,7 +176,7 @@ done
 (cd "$build" && exec ./velkaran) >gone-out.txt 2>gone-err.txt &
 game_pid=$!
 pids+=($game_pid)
-window=$(find_window velkaran gone-err.txt)
+window=$(find_window Velkaran gone-err.txt)
 expect_window_picture "$window" expected-title.png gone-title.png "the headless title frame scaled"
 kill "$x_server_pid"
 wait "$x_server_pid" || true

@@ -166,7 +166,7 @@ TEST_F(HostE2eTest, BadScriptsAndOptionsStopBeforeTheProgramRuns) {
   const Bad cases[] = {
       {"at 1 key q\nat 2 jump\n",
        {},
-       "velkaran_probe: SCRIPT:2: unknown action 'jump' (move, press, release, key or close)\n"},
+       "velkaran_probe: SCRIPT:2: unknown action 'jump' (move, press, release, key, close or check)\n"},
       {"at 1 key q", {}, "velkaran_probe: SCRIPT:1: the last line has no newline at its end\n"},
       {std::string("at 1 key \xFF\n"), {}, "velkaran_probe: SCRIPT:1: byte 0xFF is not text\n"},
       {"", {"--bogus"}, "velkaran_probe: unknown option --bogus (--help lists the host options)\n"},

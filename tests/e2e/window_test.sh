@@ -25,7 +25,7 @@ start_x_server
 "$tour" --record=session.txt --frames=live /f0 >out.txt 2>err.txt &
 tour_pid=$!
 pids+=($tour_pid)
-window=$(find_window velkaran_tour err.txt)
+window=$(find_window Velkaran_tour err.txt)
 xdotool windowfocus "$window"
 expect_window_size "$window" 640 480
 
@@ -96,7 +96,7 @@ done
 "$tour" --record=closed.txt >closed-out.txt 2>closed-err.txt &
 tour_pid=$!
 pids+=($tour_pid)
-window=$(find_window velkaran_tour closed-err.txt)
+window=$(find_window Velkaran_tour closed-err.txt)
 sleep 0.5
 "$wm_close" "$window"
 wait_for_exit "$tour_pid"

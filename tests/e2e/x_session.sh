@@ -7,6 +7,12 @@ fail() {
   exit 1
 }
 
+# The programs keep their sessions and screenshots in the user's folders: here, a home of the
+# test's own.
+export HOME="$PWD/home"
+unset XDG_STATE_HOME XDG_CONFIG_HOME
+mkdir -p "$HOME"
+
 # Programs to stop when the test ends, however it ends, before the X server they show on: a
 # program whose display goes away first may never get to its end.
 pids=()
@@ -22,15 +28,24 @@ stop_started() {
 }
 trap stop_started EXIT
 
-# An X server of our own; it tells its display number when it is ready. The pointer then waits
+# An X server of our own ($1: its screen's size, 1024x768 when not given); it tells its display
+# number when it is ready. The pointer then waits
 # in a corner, away from where windows map, so that no movement reaches a program unasked.
 start_x_server() {
-  Xvfb -noreset -displayfd 3 -screen 0 1024x768x24 3>display.txt 2>xvfb.log &
+  Xvfb -noreset -displayfd 3 -screen 0 "${1:-1024x768}x24" 3>display.txt 2>xvfb.log &
   x_server_pid=$!
   for _ in $(seq 100); do [[ -s display.txt ]] && break; sleep 0.1; done
   [[ -s display.txt ]] || fail "Xvfb did not start: $(cat xvfb.log)"
   export DISPLAY=":$(cat display.txt)"
+  rm display.txt
   xdotool mousemove 0 0
+}
+
+# Ends the X server started last, before another is started.
+stop_x_server() {
+  kill "$x_server_pid" 2>/dev/null || true
+  wait "$x_server_pid" 2>/dev/null || true
+  x_server_pid=""
 }
 
 # The id of the window titled exactly $1, once it has mapped; $2 is the program's error output,

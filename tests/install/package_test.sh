@@ -73,7 +73,7 @@ else
   [[ $(devfield Package) == velkaran-dev ]] || fail "Package: $(devfield Package)"
   [[ $(devfield Version) == "$version" ]] || fail "Version: $(devfield Version)"
   [[ $(devfield Section) == libdevel ]] || fail "Section: $(devfield Section)"
-  for package in libpng-dev libsdl2-dev; do
+  for package in libpng-dev libsdl2-dev libx11-dev; do
     [[ ", $(devfield Depends)," == *", $package"[,\ ]* ]] || fail "Depends does not name $package: $(devfield Depends)"
   done
   for package in cmake g++; do

@@ -38,6 +38,33 @@ TEST_F(MachineTest, PollingTheRetraceBitWaitsWithoutSpinningForever) {
   EXPECT_LT(reads, 4 * 2 * 449 + 16);
 }
 
+// How many identical reads of the status it takes before the beam moves on: four for a poll
+// that starts, two once the same poll has been found waiting, four again after other I/O.
+TEST_F(MachineTest, APollFoundWaitingMovesTheBeamOnAtItsSecondIdenticalRead) {
+  bios_mode(0x13);
+  // The lengths of the runs of equal answers in `count` reads of Input Status 1 (the last run
+  // may be cut short).
+  auto runs = [](int count) {
+    std::vector<int> lengths;
+    int last = -1;
+    for (int i = 0; i < count; ++i) {
+      int value = inp(0x3DA);
+      if (value == last) {
+        ++lengths.back();
+      } else {
+        lengths.push_back(1);
+      }
+      last = value;
+    }
+    return lengths;
+  };
+  std::vector<int> waiting = runs(41);
+  EXPECT_EQ(waiting, (std::vector<int>{4, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 1}));
+  outp(0x3C8, 0);  // other I/O: the poll that follows starts afresh
+  std::vector<int> again = runs(7);
+  EXPECT_EQ(again, (std::vector<int>{4, 2, 1}));
+}
+
 TEST_F(MachineTest, KeyboardGivesExtendedKeysAsTwoCodes) {
   machine_.keyboard().queue(0, pc::Keystroke{0, 0x48});
   machine_.keyboard().queue(0, pc::Keystroke{27, 0x01});

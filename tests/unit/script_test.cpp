@@ -169,8 +169,8 @@ struct BadScript {
 
 TEST(Script, RefusesMalformedLinesNamingThem) {
   const BadScript cases[] = {
-      {"at 1 jump 3\n", "s:1: unknown action 'jump' (move, press, release, key or close)"},
-      {"# ok\nwait 5\n", "s:2: unknown word 'wait' (expected at, seed or #)"},
+      {"at 1 jump 3\n", "s:1: unknown action 'jump' (move, press, release, key, close or check)"},
+      {"# ok\nwait 5\n", "s:2: unknown word 'wait' (expected at, seed, arg or #)"},
       {"at -5 move 1 1\n", "s:1: '-5' is not a frame number (0 to 1000000000)"},
       {"at 99999999999999999999 close\n", "s:1: '99999999999999999999' is not a frame number (0 to 1000000000)"},
       {"at 1000000001 close\n", "s:1: '1000000001' is not a frame number (0 to 1000000000)"},
@@ -193,6 +193,17 @@ TEST(Script, RefusesMalformedLinesNamingThem) {
       {"at 1 close\nseed 2\n", "s:2: the seed must come before the first event"},
       {"seed x\n", "s:1: 'x' is not a seed (0 to 1099511627776)"},
       {std::string(201, ' ') + "\n", "s:1: line longer than 200 characters"},
+      {"at 1 check 0123\n", "s:1: '0123' is not a digest (16 hexadecimal digits)"},
+      {"at 1 check 0123456789abcdeg\n", "s:1: '0123456789abcdeg' is not a digest (16 hexadecimal digits)"},
+      {"at 1 check\n", "s:1: expected: at FRAME check DIGEST"},
+      {"at 9 check 0123456789abcdef\nat 8 key a\n", "s:2: frame 8 comes after frame 9"},
+      {"at 9 key a\nat 8 check 0123456789abcdef\n", "s:2: frame 8 comes after frame 9"},
+      {"at 1 check 0123456789abcdef\nseed 2\n", "s:2: the seed must come before the first event"},
+      {"at 1 key a\narg /d4\n", "s:2: arguments must come before the first event"},
+      {"arg /d4 /rH\n", "s:1: expected: arg WORD (spaces written as %20)"},
+      {"arg 50%\n", "s:1: '50%' is not an argument (% must be followed by two hex digits, not 00)"},
+      {"arg %4g\n", "s:1: '%4g' is not an argument (% must be followed by two hex digits, not 00)"},
+      {"arg a%00b\n", "s:1: 'a%00b' is not an argument (% must be followed by two hex digits, not 00)"},
   };
   for (BadScript c : cases) {
     if (c.error.empty()) {
@@ -203,6 +214,43 @@ TEST(Script, RefusesMalformedLinesNamingThem) {
     EXPECT_FALSE(pc::parse_script(c.text, "s", error)) << c.text;
     EXPECT_EQ(error, c.error) << "for the script: " << c.text;
   }
+}
+
+// Check lines and the program's arguments, as the hosts write them, read back as they were;
+// the arguments keep every byte, and older scripts without them have none.
+TEST(Script, ArgumentsAndCheckLinesReadBack) {
+  const std::vector<std::string> args = {"/rH", "", "two words", "50%", "#hash", "tab\there", "\xE9t\xE9", "--x=1"};
+  std::string text = "# heading\n";
+  for (const std::string& a : args) text += pc::format_arg(a) + "\n";
+  text += pc::format_seed(9) + "\n";
+  text += pc::format_check(1, 0x0123456789abcdefull) + "\n";
+  text += pc::format_event(Key(1, 'a', 0)) + "\n";
+  text += pc::format_check(61, 0xfedcba9876543210ull) + "\n";
+  std::string error;
+  auto script = pc::parse_script(text, "s", error);
+  ASSERT_TRUE(script) << error << "\n" << text;
+  ASSERT_TRUE(script->args);
+  EXPECT_EQ(*script->args, args);
+  ASSERT_EQ(script->checks.size(), 2u);
+  EXPECT_EQ(script->checks[0].frame, 1u);
+  EXPECT_EQ(script->checks[0].digest, 0x0123456789abcdefull);
+  EXPECT_EQ(script->checks[0].line, 11);
+  EXPECT_EQ(script->checks[1].frame, 61u);
+  EXPECT_EQ(script->checks[1].digest, 0xfedcba9876543210ull);
+  EXPECT_EQ(script->events.size(), 1u);
+  EXPECT_EQ(script->events[0].line, 12);
+  EXPECT_EQ(script->last_frame(), 61u);
+  // The written forms, as the README documents them.
+  EXPECT_EQ(pc::format_check(61, 0xabcull), "at 61 check 0000000000000abc");
+  EXPECT_EQ(pc::format_arg("two words"), "arg two%20words");
+  EXPECT_EQ(pc::format_arg(""), "arg %00");
+  EXPECT_EQ(pc::format_arg("/d4"), "arg /d4");
+
+  auto older = pc::parse_script("seed 1\nat 3 key a\n", "s", error);
+  ASSERT_TRUE(older) << error;
+  EXPECT_FALSE(older->args);
+  EXPECT_TRUE(older->checks.empty());
+  EXPECT_EQ(older->last_frame(), 3u);
 }
 
 TEST(Script, AnEmptyScriptHasNoEvents) {
@@ -280,9 +328,26 @@ TEST(HostOptions, ReadsEveryOptionAndLeavesTheProgramsOwn) {
   }
   EXPECT_EQ(selected, (std::vector<uint64_t>{1, 5, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20}));
 
+  auto window = Parse({"--resume", "--speed=0.25", "--system-pointer", "/bC"}, error);
+  ASSERT_TRUE(window) << error;
+  EXPECT_TRUE(window->resume);
+  EXPECT_EQ(window->resume_file, "");
+  EXPECT_EQ(window->speed, 0.25);
+  EXPECT_TRUE(window->system_pointer);
+  auto named = Parse({"--resume=old.txt", "--speed=8"}, error);
+  ASSERT_TRUE(named) << error;
+  EXPECT_EQ(named->resume_file, "old.txt");
+  EXPECT_EQ(named->speed, 8.0);
+  auto recorded = Parse({"--headless", "--script=in.txt", "--record=out.txt"}, error);
+  ASSERT_TRUE(recorded) << error;
+  EXPECT_EQ(recorded->record, "out.txt");
+
   auto defaults = Parse({}, error);
   ASSERT_TRUE(defaults);
   EXPECT_FALSE(defaults->headless);
+  EXPECT_FALSE(defaults->resume);
+  EXPECT_EQ(defaults->speed, 1.0);
+  EXPECT_FALSE(defaults->system_pointer);
   EXPECT_FALSE(defaults->version);
   EXPECT_EQ(defaults->frame_limit, pc::DEFAULT_FRAME_LIMIT);
   EXPECT_TRUE(defaults->frame_selected(123456));
@@ -308,7 +373,20 @@ TEST(HostOptions, RefusesWhatItDoesNotKnow) {
        "--frame-select wants frame numbers and ranges such as 1,5,10-20, not '1,,2'"},
       {{"--frame-select=1"}, "--frame-select needs --frames=DIR"},
       {{"--script=a"}, "--script needs --headless (a window takes its input from the person)"},
-      {{"--headless", "--record=r"}, "--record records a session in the window; a headless run already has its script"},
+      {{"--resume", "--headless"},
+       "--resume takes a session over in the window; headless, replay it with --script=FILE"},
+      {{"--resume=a", "--record=r"},
+       "--record cannot go with --resume: the session goes on in its own script, with its own seed"},
+      {{"--resume", "--seed=3"},
+       "--seed cannot go with --resume: the session goes on in its own script, with its own seed"},
+      {{"--resume="}, "--resume needs a value: --resume=..."},
+      {{"--speed=0.2"}, "--speed wants a number from 0.25 to 8, such as 0.5 or 2, not '0.2'"},
+      {{"--speed=9"}, "--speed wants a number from 0.25 to 8, such as 0.5 or 2, not '9'"},
+      {{"--speed=1e0"}, "--speed wants a number from 0.25 to 8, such as 0.5 or 2, not '1e0'"},
+      {{"--speed=-1"}, "--speed wants a number from 0.25 to 8, such as 0.5 or 2, not '-1'"},
+      {{"--speed=1.2.3"}, "--speed wants a number from 0.25 to 8, such as 0.5 or 2, not '1.2.3'"},
+      {{"--speed"}, "--speed needs a value: --speed=..."},
+      {{"--system-pointer=1"}, "--system-pointer takes no value"},
       {{"--seed=1", "--seed=2"}, "--seed is given twice"},
   };
   for (const Bad& c : cases) {
