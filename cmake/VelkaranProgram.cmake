@@ -12,4 +12,15 @@ function(velkaran_add_dos_program target)
   if(TARGET velkaran_host_window)
     target_link_libraries(${target} PRIVATE velkaran_host_window)
   endif()
+  if(EMSCRIPTEN)
+    # One program for the page and for node: the page hands it the archive and its options,
+    # node (tests, benchmarks) gives it the host's files (web/node_files.js). The waits sleep
+    # through the browser (ASYNCIFY); exit() runs the atexit handlers and tells the page.
+    target_link_libraries(${target} PRIVATE velkaran_host_browser)
+    target_link_options(${target} PRIVATE
+      -sASYNCIFY -sEXIT_RUNTIME=1 -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=16MB
+      -sEXPORTED_FUNCTIONS=_main,_malloc,_free -sEXPORTED_RUNTIME_METHODS=ccall,FS -sENVIRONMENT=web,node -lnodefs.js
+      "--pre-js=${CMAKE_SOURCE_DIR}/web/node_files.js")
+    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/web/node_files.js)
+  endif()
 endfunction()

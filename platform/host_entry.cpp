@@ -15,17 +15,23 @@
 #include "platform/host_runtime.h"
 #include "platform/host_support.h"
 #include "platform/machine.h"
-#ifdef VELKARAN_HAVE_WINDOW
+#if defined(VELKARAN_HAVE_WINDOW)
 #include "platform/window_host.h"
+#elif defined(VELKARAN_HAVE_BROWSER)
+#include "platform/browser_host.h"
 #endif
 
 int dos_program_main(int argc, char** argv);
 
+// The program's status goes to exit() rather than back from main: in the WebAssembly build a
+// main that has slept through the browser returns to no caller that would end the program.
 int main(int argc, char** argv) {
-#ifdef VELKARAN_HAVE_WINDOW
-  return pc::run_dos_program(argc, argv, dos_program_main, pc::make_window_host);
+#if defined(VELKARAN_HAVE_WINDOW)
+  std::exit(pc::run_dos_program(argc, argv, dos_program_main, pc::make_window_host));
+#elif defined(VELKARAN_HAVE_BROWSER)
+  std::exit(pc::run_dos_program(argc, argv, dos_program_main, pc::make_browser_host));
 #else
-  return pc::run_dos_program(argc, argv, dos_program_main, nullptr);
+  std::exit(pc::run_dos_program(argc, argv, dos_program_main, nullptr));
 #endif
 }
 
