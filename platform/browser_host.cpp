@@ -70,9 +70,9 @@ constexpr const char* BROWSER_KEYS[] = {"F5", "F11", "F12"};
 
 class BrowserHost;
 BrowserHost* the_host = nullptr;
-// The session's input as a script. It outlives the host, so that the page can still hand it
-// out after the program has ended.
-std::string recording;
+// The session's input as a script. It outlives the host and the program's own end (it is never
+// destroyed), so that the page can still hand it out after the program has ended.
+std::string& recording = *new std::string;
 
 class BrowserHost : public Host {
  public:
@@ -220,6 +220,11 @@ std::unique_ptr<Host> make_browser_host(const HostOptions& options, const std::s
     auto parsed = parse_script(text, "the replayed script", error);
     if (!parsed) return nullptr;
     replay = std::move(*parsed);
+  }
+  // Every session in the page is recorded, so its calendar is fixed where it starts (at --seed,
+  // at a replayed script's seed, or at the real clock's second) for the recording to give it.
+  if (!fixed_calendar_start()) {
+    set_fixed_calendar(replay.seed ? *replay.seed : static_cast<int64_t>(calendar_time(nullptr)));
   }
   return std::make_unique<BrowserHost>(program, std::move(replay));
 }

@@ -33,7 +33,7 @@
     shownFrame: -1,
     captured: new Map(),
     recording() {
-      return running() || page.state == 'ended' ? Module.ccall('velkaran_recording', 'string', [], []) : '';
+      return running() || page.state == 'ended' ? Module.UTF8ToString(Module._velkaran_recording()) : '';
     },
   };
   window.velkaran = page;
@@ -147,7 +147,14 @@
 
   window.addEventListener('keydown', (event) => {
     if (!running() || event.ctrlKey || event.altKey || event.metaKey) return;
-    if (Module.ccall('velkaran_key', 'number', ['string'], [event.key])) event.preventDefault();
+    // The program's exports are called directly: it may be asleep, which a ccall would take for
+    // a call of the page's own that sleeps.
+    const size = Module.lengthBytesUTF8(event.key) + 1;
+    const name = Module._malloc(size);
+    Module.stringToUTF8(event.key, name, size);
+    const taken = Module._velkaran_key(name);
+    Module._free(name);
+    if (taken) event.preventDefault();
   });
 
   // ---- Controls -------------------------------------------------------------------------------
@@ -199,13 +206,8 @@
   }
 
   function start(files, replay) {
-    // The calendar: the real clock's second, fixed, so that the recording can give it; a replay
-    // starts where its recording did.
-    const seed = replay && /^seed (\d+)$/m.exec(replay);
-    const given = args.some((word) => word.startsWith('--seed'));
-    const argv = given ? args : args.concat('--seed=' + (seed ? seed[1] : Math.floor(Date.now() / 1000)));
     window.Module = {
-      arguments: argv,
+      arguments: args,
       thisProgram: program,
       velkaranPage: host,
       velkaranReplay: replay || '',
