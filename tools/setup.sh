@@ -10,7 +10,8 @@ if [[ "${1:-}" == "--test" ]]; then
   packages+=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
              xvfb xdotool imagemagick netpbm "${web[@]}")
 elif [[ "${1:-}" == "--web" ]]; then
-  packages+=("${web[@]}")
+  # The native build that draws the archive configures with its tests and benchmarks.
+  packages+=(libgtest-dev libgmock-dev libbenchmark-dev "${web[@]}")
 fi
 # node and npm: any installation will do (Debian's, or one that brings npm with node).
 if [[ "${1:-}" == "--test" || "${1:-}" == "--web" ]]; then

@@ -7,7 +7,7 @@
 //
 // window.velkaran tells the state of the page (loading, running, ended, failed), the program's
 // status, the last frame shown; frames listed in window.velkaranCapture are kept as they were
-// shown (for tests).
+// shown, with the moment they were (for tests and benchmarks).
 'use strict';
 
 (function () {
@@ -32,6 +32,7 @@
     graphics: false,
     shownFrame: -1,
     captured: new Map(),
+    capturedAt: new Map(),  // when each captured frame was shown, in ms since the page was opened
     recording() {
       return running() || page.state == 'ended' ? Module.UTF8ToString(Module._velkaran_recording()) : '';
     },
@@ -89,7 +90,10 @@
       image.data.set(rgba);
       context.putImageData(image, 0, 0);
       page.shownFrame = frame;
-      if (capture.has(frame)) page.captured.set(frame, Array.from(image.data));
+      if (capture.has(frame) && !page.captured.has(frame)) {
+        page.captured.set(frame, Array.from(image.data));
+        page.capturedAt.set(frame, performance.now());
+      }
     },
     wants(frame) {
       return capture.has(frame);
