@@ -3,9 +3,7 @@
 #include <emscripten.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdlib>
-#include <cstring>
 #include <vector>
 
 #include "platform/host_support.h"
@@ -27,7 +25,8 @@ EM_JS(int, page_wants, (double frame), {
 EM_JS(void, page_video_mode, (int graphics), {
   Module.velkaranPage.videoMode(graphics != 0);
 });
-// A script the page wants played instead of a person's input (empty for none); the caller frees it.
+// A script the page wants played in real time, beside any input of the person (empty for none);
+// the caller frees it.
 EM_JS(char*, page_replay, (), {
   var text = String(Module.velkaranReplay || "");
   var size = lengthBytesUTF8(text) + 1;

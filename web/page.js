@@ -2,8 +2,8 @@
 // it the options of the address (?args=/rH /bC), shows its frames on the canvas and its text in
 // the panel, passes the pointer, touches and keys on, and says when the program has ended.
 //
-// Other options of the address: ?replay=FILE plays a recorded script in real time instead of
-// taking a person's input.
+// Other options of the address: ?replay=FILE plays a recorded script in real time (what a person
+// does meanwhile counts too).
 //
 // window.velkaran tells the state of the page (loading, running, ended, failed), the program's
 // status, the last frame shown; frames listed in window.velkaranCapture are kept as they were
