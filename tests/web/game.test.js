@@ -94,6 +94,9 @@ test('a game played through the title screen, against the computer, to a result,
   assert.match(recording, /^seed \d+$/m);
   assert.deepStrictEqual(page.errors, []);
   checkAgainstNative('steps', recording, args, captures);
+  // Starting again runs the program anew.
+  await page.click('#restart');
+  await page.waitForFunction(() => window.velkaran.state == 'running' && window.velkaran.shownFrame >= 0);
   // Each step changed the picture (else the step did nothing the test can see).
   for (let i = 1; i < captures.length; ++i) {
     assert.notDeepStrictEqual(captures[i].shot.rgba, captures[i - 1].shot.rgba, captures[i].label + ' changed nothing');
@@ -165,6 +168,31 @@ test('a touch tap picks up a piece, and a drag only moves the pointer', async ()
   assert.match(after, /move 60 200\n$/, after);
   assert.doesNotMatch(after, /press|release/, after);
   assert.deepStrictEqual(page.errors, []);
+  await page.context().close();
+});
+
+test('a release outside the canvas is seen, at the picture\'s edge; keys the game has no use for stay with the browser',
+     async () => {
+  const page = await web.open(browser, site, 'index.html', {viewport: {width: 800, height: 640}});
+  await web.settle(page);
+  const start = await web.pagePoint(page, 100, 100);
+  const box = await page.locator('#picture').boundingBox();
+  await page.mouse.move(start.x, start.y);
+  await page.mouse.down();
+  await page.mouse.move(box.x - 30, box.y + box.height + 20, {steps: 5});  // left of and below the picture
+  await page.waitForTimeout(100);
+  await page.mouse.up();
+  await page.waitForTimeout(200);
+  const taken = await page.evaluate(() => ['a', 'Shift', 'Control', 'F5', 'F12', 'ArrowUp', 'Unidentified'].map((key) => {
+    const event = new KeyboardEvent('keydown', {key, cancelable: true});
+    window.dispatchEvent(event);
+    return event.defaultPrevented;
+  }));
+  assert.deepStrictEqual(taken, [true, false, false, false, false, true, false]);
+  await page.waitForTimeout(200);
+  const recording = await page.evaluate(() => window.velkaran.recording());
+  assert.match(recording, /press left\n(at \d+ move [\d ]+\n)*at \d+ move 0 240\n(at \d+ release left)\n/, recording);
+  assert.match(recording, /key a\nat \d+ key Up\n$/, recording);
   await page.context().close();
 });
 
