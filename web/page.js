@@ -241,8 +241,17 @@
       throw new Error('The data file ' + archive + ' could not be loaded (' + error.message + ').');
     }));
   }
+  // A replay comes from this site only: the address names a file, not any place on the web.
   const replayName = params.get('replay');
-  const replay = replayName ? fetchFile(replayName).then((data) => new TextDecoder().decode(data)) : Promise.resolve('');
+  let replayUrl = null;
+  try {
+    replayUrl = replayName && new URL(replayName, location.href);
+  } catch (error) {
+    // not an address at all: refused below
+  }
+  const replay = !replayName ? Promise.resolve('')
+      : !replayUrl || replayUrl.origin != location.origin ? Promise.reject(new Error('A replay must be a file of this site.'))
+      : fetchFile(replayUrl.href).then((data) => new TextDecoder().decode(data));
   Promise.all([Promise.all(loads), replay])
       .then(([files, text]) => start(files, text))
       .catch((error) => failed(error.message));

@@ -48,3 +48,13 @@ test('the tour replayed in the page shows its golden frames', async () => {
   assert.deepStrictEqual(page.errors, []);
   await page.context().close();
 });
+
+test('a replay from another site, or from no address at all, is refused', async () => {
+  for (const address of ['http://localhost:1/x.txt', 'http://[']) {
+    const page = await web.open(browser, site, 'tour.html?replay=' + encodeURIComponent(address));
+    assert.strictEqual(await page.evaluate(() => window.velkaran.state), 'failed', address);
+    assert.match(await page.textContent('#status'), /replay must be a file of this site/);
+    assert.deepStrictEqual(page.errors, []);
+    await page.context().close();
+  }
+});
