@@ -1,9 +1,11 @@
 # velkaran_add_dos_program(target source... [DATA_FILE name DATA_VARIABLE variable])
 #
 # An executable of a DOS program: its own main runs inside the model of the PC, with the host
-# chosen by the host options (a window, or --headless). The host entry takes the place of main
-# and of time() through the linker's symbol wrapping; see platform/host_entry.cpp. The program
-# links the graphics library (Velkaran::modex) or the mouse module (Velkaran::mouse) itself.
+# chosen by the host options (a window, or --headless). The program's sources are compiled with
+# main renamed to dos_program_main (so a program's main must take argc and argv, and return its
+# status), and the host entry supplies the executable's main and the program's time(), rand()
+# and srand(); see platform/host_entry.cpp. The program links the graphics library
+# (Velkaran::modex) or the mouse module (Velkaran::mouse) itself.
 #
 # DATA_FILE is the file the program opens in its current folder. The host looks for it in the
 # folder that DATA_VARIABLE names, else in the current folder, else in the data folder of an
@@ -27,11 +29,22 @@ function(velkaran_add_dos_program target)
   velkaran_write_program_info(${target} "${arg_DATA_FILE}" "${arg_DATA_VARIABLE}")
   add_executable(${target} ${arg_UNPARSED_ARGUMENTS} ${CMAKE_CURRENT_BINARY_DIR}/${target}_program_info.cpp
                            $<TARGET_OBJECTS:Velkaran::host_entry>)
+  target_compile_definitions(${target} PRIVATE main=dos_program_main)
   target_link_libraries(${target} PRIVATE Velkaran::platform)
   if(TARGET Velkaran::host_window)
     target_link_libraries(${target} PRIVATE Velkaran::host_window)
   endif()
-  target_link_options(${target} PRIVATE -Wl,--wrap=main -Wl,--wrap=time)
+  if(EMSCRIPTEN)
+    # One program for the page and for node: the page hands it the archive and its options,
+    # node (tests, benchmarks) gives it the host's files (web/node_files.js). The waits sleep
+    # through the browser (ASYNCIFY); exit() runs the atexit handlers and tells the page.
+    target_link_libraries(${target} PRIVATE Velkaran::host_browser)
+    target_link_options(${target} PRIVATE
+      -sASYNCIFY -sEXIT_RUNTIME=1 -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=16MB
+      -sEXPORTED_FUNCTIONS=_main,_malloc,_free -sEXPORTED_RUNTIME_METHODS=FS,lengthBytesUTF8,stringToUTF8,UTF8ToString -sENVIRONMENT=web,node -lnodefs.js
+      "--pre-js=${CMAKE_SOURCE_DIR}/web/node_files.js")
+    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/web/node_files.js)
+  endif()
 endfunction()
 
 # The program's pc::program_info: the project's version, its data file and where an install

@@ -28,7 +28,7 @@ constexpr int SCENES = 8;
 int SceneFrames = 360;  // 0: scenes wait for a key or a click
 
 // Colours of the tour's palette.
-constexpr int BLACK = 0, BLUE = 1, GREEN = 2, CYAN = 3, RED = 4, MAGENTA = 5, BROWN = 6, LIGHTGREY = 7;
+constexpr int BLACK = 0, BLUE = 1, GREEN = 2, CYAN = 3, RED = 4, BROWN = 6, LIGHTGREY = 7;
 constexpr int DARKGREY = 8, LIGHTBLUE = 9, LIGHTGREEN = 10, YELLOW = 14, WHITE = 15;
 constexpr int RAINBOW = 32, RAINBOW_COLOURS = 64;  // 32..95: a hue circle, for rotation
 constexpr int GREYS = 96;                          // 96..127: black to white

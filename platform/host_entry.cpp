@@ -1,26 +1,42 @@
-// The entry of a DOS program's executable. The program keeps its own main; the link renames
-// the references to it (-Wl,--wrap=main), so the C library starts here, the host is set up,
-// and the program's main runs inside it. The program's calls of time() come here as well
-// (-Wl,--wrap=time) and read the platform's calendar clock.
+// The entry of a DOS program's executable, and the functions of the DOS C library that the
+// model of the PC answers in place of the host's C library.
 //
-// Linked only into program executables (velkaran_add_dos_program), never into tests.
+// The program keeps its own main: velkaran_add_dos_program compiles the program's sources with
+// that name changed to dos_program_main, so the C library starts here, the host is set up, and
+// the program's main runs inside it. time(), rand() and srand() are defined here; a definition
+// in the program itself is taken before the C library's, for every call in the executable.
+// Both are plain compiling and linking, the same for every build of the program (native or
+// WebAssembly).
+//
+// Linked only into program executables, never into tests.
+#include <cstdlib>
 #include <ctime>
 
 #include "platform/host_runtime.h"
 #include "platform/host_support.h"
+#include "platform/machine.h"
 #include "platform/program_info.h"
-#ifdef VELKARAN_HAVE_WINDOW
+#if defined(VELKARAN_HAVE_WINDOW)
 #include "platform/window_host.h"
+#elif defined(VELKARAN_HAVE_BROWSER)
+#include "platform/browser_host.h"
 #endif
 
-extern "C" int __real_main(int argc, char** argv);
+int dos_program_main(int argc, char** argv);
 
-extern "C" int __wrap_main(int argc, char** argv) {
-#ifdef VELKARAN_HAVE_WINDOW
-  return pc::run_dos_program(argc, argv, __real_main, pc::make_window_host, pc::program_info);
+// The program's status goes to exit() rather than back from main: in the WebAssembly build a
+// main that has slept through the browser returns to no caller that would end the program.
+int main(int argc, char** argv) {
+#if defined(VELKARAN_HAVE_WINDOW)
+  std::exit(pc::run_dos_program(argc, argv, dos_program_main, pc::make_window_host, pc::program_info));
+#elif defined(VELKARAN_HAVE_BROWSER)
+  std::exit(pc::run_dos_program(argc, argv, dos_program_main, pc::make_browser_host, pc::program_info));
 #else
-  return pc::run_dos_program(argc, argv, __real_main, nullptr, pc::program_info);
+  std::exit(pc::run_dos_program(argc, argv, dos_program_main, nullptr, pc::program_info));
 #endif
 }
 
-extern "C" time_t __wrap_time(time_t* out) { return pc::calendar_time(out); }
+extern "C" time_t time(time_t* out) { return pc::calendar_time(out); }
+
+extern "C" int rand() { return pc::machine().rand().next(); }
+extern "C" void srand(unsigned seed) { pc::machine().rand().seed(seed); }

@@ -75,7 +75,9 @@ bool enter_data_folder(Runtime& rt, const ProgramInfo& info) {
   }
   if (!search.found) {
     rt.data_not_found = data_not_found_message(info, search);
+#ifndef __EMSCRIPTEN__  // a page that cannot load the data file says so itself
     on_exit(report_missing_data, nullptr);
+#endif
   }
   return true;
 }

@@ -15,6 +15,7 @@
 #include "platform/host.h"
 #include "platform/keyboard.h"
 #include "platform/mouse_driver.h"
+#include "platform/rand.h"
 #include "platform/vga.h"
 #include "platform/video_bios.h"
 
@@ -33,6 +34,8 @@ class Machine {
   MouseDriver& mouse() { return mouse_; }
   const MouseDriver& mouse() const { return mouse_; }
   Keyboard& keyboard() { return keyboard_; }
+  // The C library's rand()/srand() state: a fresh machine is a freshly started program.
+  RandGenerator& rand() { return rand_; }
   Host* host() { return host_; }
   // A host that goes away before the machine detaches itself; the machine then runs on with
   // virtual time and no input.
@@ -117,6 +120,7 @@ class Machine {
   VideoBios bios_;
   MouseDriver mouse_;
   Keyboard keyboard_;
+  RandGenerator rand_;
   Nanos now_ = 0;
   uint64_t frame_ = 0;
   Nanos frame_start_ = 0;

@@ -8,16 +8,15 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <iostream>
 #include <thread>
-#include <vector>
 
 #include "platform/host_support.h"
+#include "platform/live_input.h"
 #include "platform/machine.h"
 #include "platform/png_file.h"
 #include "platform/script.h"
@@ -72,13 +71,6 @@ constexpr KeyMapping KEY_MAPPINGS[] = {
 
 // The speeds the window's keys step through.
 constexpr double SPEED_STEPS[] = {0.25, 0.5, 1, 2, 4, 8};
-
-// Input that happened since the last retrace. A pointer position is kept as a fraction of the
-// picture, and becomes screen pixels of the frame it is handed over in.
-struct PendingInput {
-  ScriptEvent event;
-  double fx = 0, fy = 0;
-};
 
 // "velkaran" becomes "Velkaran": the program's name as a title.
 std::string title_of(const std::string& program) {
@@ -209,11 +201,12 @@ class WindowHost : public Host {
     keep_pace(machine.frame_start());
     if (window_) take_events();
     update_title();
-    if (pending_.empty()) return;
+    if (input_.empty()) return;
     // Pointer positions become pixels of the picture as the adapter now sets it up.
     machine.vga().scan_out(scratch_);
-    for (PendingInput& input : pending_) hand_over_input(machine, input, frame);
-    pending_.clear();
+    input_.hand_over(machine, frame, scratch_.width, scratch_.height, [this](const ScriptEvent& event) {
+      if (recorder_) recorder_->event(event);
+    });
   }
 
   void on_display(Machine& machine, uint64_t frame) override {
@@ -265,11 +258,7 @@ class WindowHost : public Host {
         machine.vga().scan_out(scratch_);
         scanned = true;
       }
-      feeder_.apply(machine, *event, scratch_.width, scratch_.height);
-      if (event->action == ScriptAction::Move) {
-        last_x_ = event->x;
-        last_y_ = event->y;
-      }
+      input_.replay(machine, *event, scratch_.width, scratch_.height);
     }
   }
 
@@ -312,12 +301,7 @@ class WindowHost : public Host {
     if (SDL_GetMouseFocus() == window_) pointer_at(x, y);
     constexpr uint32_t SDL_BUTTONS[] = {SDL_BUTTON_LMASK, SDL_BUTTON_RMASK, SDL_BUTTON_MMASK};
     for (int button = 0; button < 3; ++button) {
-      if ((feeder_.buttons() >> button & 1) && !(held & SDL_BUTTONS[button])) {
-        PendingInput input;
-        input.event.action = ScriptAction::Release;
-        input.event.button = button;
-        pending_.push_back(input);
-      }
+      if ((input_.buttons() >> button & 1) && !(held & SDL_BUTTONS[button])) input_.button(button, false);
     }
   }
 
@@ -575,24 +559,11 @@ class WindowHost : public Host {
     update_title();
   }
 
-  // The largest 4:3 rectangle in the window, centred; for square pixels (a 4:3 frame) the
-  // largest whole multiple of the frame that fits, when one does.
-  SDL_Rect picture_rect(int frame_width, int frame_height) const {
+  // Where the picture lies in the window's drawing area.
+  PictureRect picture_area(int frame_width, int frame_height) const {
     int out_w = 0, out_h = 0;
     SDL_GetRendererOutputSize(renderer_, &out_w, &out_h);
-    int w = out_w, h = out_w * 3 / 4;
-    if (h > out_h) {
-      h = out_h;
-      w = out_h * 4 / 3;
-    }
-    if (frame_width > 0 && frame_width * 3 == frame_height * 4) {
-      int scale = std::min(w / frame_width, h / frame_height);
-      if (scale >= 1) {
-        w = scale * frame_width;
-        h = scale * frame_height;
-      }
-    }
-    return SDL_Rect{(out_w - w) / 2, (out_h - h) / 2, std::max(w, 1), std::max(h, 1)};
+    return picture_rect(out_w, out_h, frame_width, frame_height);
   }
 
   void present() {
@@ -624,7 +595,8 @@ class WindowHost : public Host {
       for (int x = 0; x < shown_.width; ++x) row[x] = colours[source[x]];
     }
     SDL_UnlockTexture(texture_);
-    SDL_Rect target = picture_rect(shown_.width, shown_.height);
+    PictureRect area = picture_area(shown_.width, shown_.height);
+    SDL_Rect target{area.x, area.y, area.width, area.height};
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
     SDL_RenderCopy(renderer_, texture_, nullptr, &target);
@@ -752,21 +724,14 @@ class WindowHost : public Host {
                                                                 : -1;
         if (button < 0 || replaying_) break;
         pointer_at(event.button.x, event.button.y);
-        PendingInput input;
-        input.event.action = event.type == SDL_MOUSEBUTTONDOWN ? ScriptAction::Press : ScriptAction::Release;
-        input.event.button = button;
-        pending_.push_back(input);
+        input_.button(button, event.type == SDL_MOUSEBUTTONDOWN);
         break;
       }
       case SDL_KEYDOWN: key_down(event.key.keysym); break;
       case SDL_TEXTINPUT:
         if (replaying_) break;
         for (const char* c = event.text.text; *c; ++c) {
-          if (*c == ' ') {
-            key(*key_from_name("Space"));
-          } else if (auto k = key_from_name(std::string_view(c, 1))) {
-            key(*k);
-          }
+          if (auto k = live_key(std::string_view(c, 1))) input_.key(*k);
         }
         break;
       default: break;
@@ -798,22 +763,15 @@ class WindowHost : public Host {
     if (replaying_) return;
     for (const KeyMapping& m : KEY_MAPPINGS) {
       if (m.sdl == keysym.sym) {
-        key(*key_from_name(m.name));
+        input_.key(*live_key(m.name));
         return;
       }
     }
   }
 
-  void key(Keystroke keystroke) {
-    PendingInput input;
-    input.event.action = ScriptAction::Key;
-    input.event.key = keystroke;
-    pending_.push_back(input);
-  }
-
-  // The pointer at window point (x, y): as a fraction of the picture, clamped to it, so that
-  // the letterbox around the picture counts as its nearest edge. Over the picture the
-  // system's pointer is hidden (the program draws its own); over the letterbox it shows.
+  // The pointer at window point (x, y), which the input takes as a point of the drawing area.
+  // Over the picture the system's pointer is hidden (the program draws its own); over the
+  // letterbox it shows.
   void pointer_at(int x, int y) {
     if (!renderer_ || shown_.width <= 0) return;
     int window_w = 1, window_h = 1, out_w = 1, out_h = 1;
@@ -821,19 +779,10 @@ class WindowHost : public Host {
     SDL_GetRendererOutputSize(renderer_, &out_w, &out_h);
     double px = (x + 0.5) * out_w / std::max(window_w, 1);
     double py = (y + 0.5) * out_h / std::max(window_h, 1);
-    SDL_Rect picture = picture_rect(shown_.width, shown_.height);
-    bool over = px >= picture.x && px < picture.x + picture.w && py >= picture.y && py < picture.y + picture.h;
+    PictureRect picture = picture_area(shown_.width, shown_.height);
+    bool over = px >= picture.x && px < picture.x + picture.width && py >= picture.y && py < picture.y + picture.height;
     show_system_pointer(!over || start_.options.system_pointer);
-    PendingInput input;
-    input.event.action = ScriptAction::Move;
-    input.fx = std::clamp((px - picture.x) / picture.w, 0.0, 1.0);
-    input.fy = std::clamp((py - picture.y) / picture.h, 0.0, 1.0);
-    // Movements between two retraces come to the program as one.
-    if (!pending_.empty() && pending_.back().event.action == ScriptAction::Move) {
-      pending_.back() = input;
-    } else {
-      pending_.push_back(input);
-    }
+    input_.pointer_at(px, py, picture);
   }
 
   void show_system_pointer(bool shown) {
@@ -854,20 +803,6 @@ class WindowHost : public Host {
       recorder_->event(event);
     }
     end_program(0);
-  }
-
-  void hand_over_input(Machine& machine, PendingInput& input, uint64_t frame) {
-    ScriptEvent& event = input.event;
-    event.frame = frame;
-    if (event.action == ScriptAction::Move) {
-      event.x = static_cast<int>(std::floor(input.fx * scratch_.width));
-      event.y = static_cast<int>(std::floor(input.fy * scratch_.height));
-      if (event.x == last_x_ && event.y == last_y_) return;
-      last_x_ = event.x;
-      last_y_ = event.y;
-    }
-    feeder_.apply(machine, event, scratch_.width, scratch_.height);
-    if (recorder_) recorder_->event(event);
   }
 
   // Counts the SDL calls under way that talk to the display; the program never comes back from
@@ -922,9 +857,7 @@ class WindowHost : public Host {
   bool present_owed_ = false;  // a newer frame than the one presented waits
   WallClock::time_point last_present_{};
   IndexedFrame shown_;  // presented last
-  std::vector<PendingInput> pending_;
-  InputFeeder feeder_;
-  int last_x_ = -1, last_y_ = -1;
+  LiveInput input_;
 };
 
 // Where the session's script goes: --record=FILE, or a new file in the state folder. A

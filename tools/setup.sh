@@ -1,16 +1,25 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs; with --package also those that make and check
-# the Debian package, and with --test also those the tests need (the package's checks among
-# them). Does nothing (and touches no network) when everything is already installed.
+# the Debian package, with --web those of the browser build (tools/web.sh), and with --test
+# those every test needs (the package's checks and the browser build's among them).
+# Does nothing (and touches no network) when everything is already installed.
 set -euo pipefail
 
 packages=(g++ cmake ninja-build pkg-config libsdl2-dev libpng-dev)
 packaging=(dpkg-dev file lintian desktop-file-utils groff-base)
+web=(emscripten chromium python3)
 case "${1:-}" in
   --package) packages+=("${packaging[@]}") ;;
   --test) packages+=(libgtest-dev libgmock-dev libbenchmark-dev clang xvfb xdotool imagemagick netpbm
-                     x11-utils libxfixes-dev openbox "${packaging[@]}") ;;
+                     x11-utils libxfixes-dev openbox "${packaging[@]}" "${web[@]}") ;;
+  # The native build that draws the archive configures with its tests and benchmarks.
+  --web) packages+=(libgtest-dev libgmock-dev libbenchmark-dev "${web[@]}") ;;
 esac
+# node and npm: any installation will do (Debian's, or one that brings npm with node).
+if [[ "${1:-}" == "--test" || "${1:-}" == "--web" ]]; then
+  command -v node > /dev/null || packages+=(nodejs)
+  command -v npm > /dev/null || packages+=(npm)
+fi
 
 sudo_cmd=()
 [[ $(id -u) -ne 0 ]] && sudo_cmd=(sudo)

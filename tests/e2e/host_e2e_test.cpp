@@ -2,6 +2,7 @@
 // frames written as PNG files, the calendar, --help, and every way a run ends.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -192,7 +193,7 @@ TEST_F(HostE2eTest, BadScriptsAndOptionsStopBeforeTheProgramRuns) {
 TEST_F(HostE2eTest, HelpShowsTheProgramsUsageThenTheHostOptions) {
   process::Outcome run = Probe({"--help"});
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.out.rfind("USAGE: probe [static|wait|spin|text|time]\nHost options", 0), 0u) << run.out;
+  EXPECT_EQ(run.out.rfind("USAGE: probe [static|wait|spin|text|time|rand]\nHost options", 0), 0u) << run.out;
   EXPECT_NE(run.out.find("--frame-select=LIST"), std::string::npos);
   EXPECT_EQ(run.err, "");
 }
@@ -203,6 +204,22 @@ TEST_F(HostE2eTest, CalendarFollowsTheSeed) {
   std::string script = Script("seed 99\n");
   EXPECT_EQ(Probe({"--headless", "time", "--script=" + script}).out, "time 99\n");
   EXPECT_EQ(Probe({"--headless", "time", "--script=" + script, "--seed=7"}).out, "time 7\n");
+}
+
+// The program's time(), srand() and rand() are the model's: srand(time(NULL)) seeds with the
+// calendar's second, and the numbers come from the machine's generator, which gives those of
+// the C library this test runs on. Were the program's calls to reach the C library instead, the
+// model's generator would still stand where it started and its next number would be another.
+TEST_F(HostE2eTest, TheProgramsTimeAndRandReachTheModel) {
+  for (unsigned seed : {0u, 1u, 1234u, 1700000000u}) {
+    std::srand(seed);
+    int first = std::rand(), second = std::rand(), third = std::rand(), fourth = std::rand();
+    std::string expected = "rand " + std::to_string(first) + " " + std::to_string(second) + " " +
+                           std::to_string(third) + "\nmodel " + std::to_string(fourth) + "\n";
+    process::Outcome run = Probe({"--headless", "rand", "--seed=" + std::to_string(seed)});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, expected) << "seed " << seed;
+  }
 }
 
 // Frames are the screen as the beam draws it after each retrace: the red line drawn before the

@@ -1,17 +1,22 @@
 // A small DOS program for testing the hosts: it reports the input it is given, frame by frame,
 // on the console, and shows the pointer as a dot in mode 0x13.
 //
-//   probe [static|wait|spin|text|time]
+//   probe [static|wait|spin|text|time|rand]
 //     static  (default) redraws nothing; waits for keys with kbhit once a frame; q quits
 //     wait    waits for keys with getch; q quits
 //     spin    changes the picture every frame and never quits by itself
 //     text    stays in text mode, waiting for keys with getch; q quits
 //     time    prints time(NULL) and quits
+//     rand    seeds with srand(time(NULL)), prints three rand() numbers and the number that the
+//             model's generator would give next, and quits: the last equals the program's fourth
+//             only when the program's srand and rand reach the model
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 
 #include "platform/dos.h"
+#include "platform/machine.h"
 
 namespace {
 
@@ -67,7 +72,7 @@ int ReadKey() {
 
 int main(int argc, char* argv[]) {
   if (argc == 2 && std::strcmp(argv[1], "?") == 0) {
-    std::printf("USAGE: probe [static|wait|spin|text|time]\n");
+    std::printf("USAGE: probe [static|wait|spin|text|time|rand]\n");
     return 0;
   }
   const char* mode = "static";
@@ -77,6 +82,13 @@ int main(int argc, char* argv[]) {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   if (std::strcmp(mode, "time") == 0) {
     std::printf("time %lld\n", static_cast<long long>(time(nullptr)));
+    return 0;
+  }
+  if (std::strcmp(mode, "rand") == 0) {
+    srand(static_cast<unsigned>(time(nullptr)));
+    int first = rand(), second = rand(), third = rand();
+    pc::RandGenerator model = pc::machine().rand();
+    std::printf("rand %d %d %d\nmodel %d\n", first, second, third, static_cast<int>(model.next()));
     return 0;
   }
   if (std::strcmp(mode, "text") == 0) {

@@ -1,0 +1,154 @@
+// Figures of the browser build: bytes to transfer, page load to the first title frame in
+// headless Chromium, CPU of the page while the program waits (next to a bare page), and headless
+// frames per second under node next to the native build. Needs both builds (tools/web.sh after
+// tools/test.sh or tools/play.sh) and tests/web's node modules (tests/web/run.sh installs them).
+//
+//   node bench/web_bench.js [seconds of each CPU measurement, default 10]
+'use strict';
+
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+const zlib = require('zlib');
+const {spawnSync} = require('child_process');
+const web = require('../tests/web/support.js');
+
+const seconds = Number(process.argv[2] || 10);
+
+function kb(bytes) {
+  return (bytes / 1024).toFixed(1) + ' KB';
+}
+
+function transfer() {
+  for (const [page, files] of [['game', ['index.html', 'page.js', 'page.css', 'velkaran.js', 'velkaran.wasm',
+                                          'velkaran.dat']],
+                               ['tour', ['tour.html', 'page.js', 'page.css', 'velkaran_tour.js', 'velkaran_tour.wasm']]]) {
+    let raw = 0, packed = 0;
+    const each = [];
+    for (const file of files) {
+      const bytes = fs.readFileSync(path.join(web.SITE, file));
+      const gzip = zlib.gzipSync(bytes, {level: 9}).length;
+      raw += bytes.length;
+      packed += gzip;
+      each.push(file + ' ' + kb(bytes.length) + ' / ' + kb(gzip));
+    }
+    console.log(`bytes, ${page}: ${kb(raw)} raw, ${kb(packed)} gzip -9  (${each.join(', ')})`);
+  }
+}
+
+// The CPU time (user + system, in clock ticks) of every process below this one: the browser
+// and all its helpers.
+function cpuTicks() {
+  const children = new Map();
+  for (const name of fs.readdirSync('/proc')) {
+    if (!/^\d+$/.test(name)) continue;
+    try {
+      const stat = fs.readFileSync('/proc/' + name + '/stat', 'utf8');
+      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+      children.set(Number(name), {parent: Number(fields[1]), ticks: Number(fields[11]) + Number(fields[12])});
+    } catch (error) {
+      // gone meanwhile
+    }
+  }
+  let total = 0;
+  const below = (pid) => {
+    for (const [child, info] of children) {
+      if (info.parent == pid) {
+        total += info.ticks;
+        below(child);
+      }
+    }
+  };
+  below(process.pid);
+  return total;
+}
+
+async function cpuOver(page, label) {
+  await page.waitForTimeout(2000);  // past the start
+  const start = cpuTicks(), began = Date.now();
+  await page.waitForTimeout(seconds * 1000);
+  const ticks = cpuTicks() - start, wall = (Date.now() - began) / 1000;
+  const percent = (100 * ticks / 100 / wall);  // 100 ticks a second
+  console.log(`CPU over ${wall.toFixed(1)} s, ${label}: ${percent.toFixed(1)} % of one core`);
+  return percent;
+}
+
+async function browserFigures() {
+  const {server, url} = await web.serve(web.SITE);
+  const bare = fs.mkdtempSync(path.join(os.tmpdir(), 'velkaran-bare-'));
+  fs.writeFileSync(path.join(bare, 'index.html'), '<!doctype html><title>bare</title><p>Nothing happens here.</p>\n');
+  const bareServer = await web.serve(bare);
+
+  // The first frame that shows the title, from the native build (it then stays the same).
+  const frames = fs.mkdtempSync(path.join(os.tmpdir(), 'velkaran-title-'));
+  const script = path.join(frames, 'script.txt');
+  fs.writeFileSync(script, 'at 30 key Escape\n');
+  web.runNative('velkaran', ['--headless', '--script=' + script, '--frames=' + frames, '--frame-select=1-29']);
+  const pictures = fs.readdirSync(frames).filter((f) => f.endsWith('.png')).sort();
+  const last = fs.readFileSync(path.join(frames, pictures[pictures.length - 1]));
+  const title = Number(/(\d+)/.exec(pictures.find((f) => fs.readFileSync(path.join(frames, f)).equals(last)))[1]);
+
+  const browser = await web.launch();
+  const loads = [];
+  for (let i = 0; i < 7; ++i) {
+    const page = await web.open(browser, url, 'index.html', {capture: [title]});
+    await page.waitForFunction((f) => window.velkaran.capturedAt.has(f), title);
+    loads.push(await page.evaluate((f) => window.velkaran.capturedAt.get(f), title));
+    await page.context().close();
+  }
+  loads.sort((a, b) => a - b);
+  console.log(`page load to the first title frame (frame ${title}), 7 loads: median ${loads[3].toFixed(0)} ms, ` +
+              `best ${loads[0].toFixed(0)} ms, worst ${loads[6].toFixed(0)} ms`);
+
+  const context = await browser.newContext({viewport: {width: 800, height: 640}});
+  const plain = await context.newPage();
+  await plain.goto(bareServer.url + 'index.html');
+  const bareCpu = await cpuOver(plain, 'a bare page');
+  await context.close();
+
+  const titlePage = await web.open(browser, url, 'index.html');
+  const titleCpu = await cpuOver(titlePage, 'the title screen waiting');
+  await web.click(titlePage, 300, 239);  // a game: black (a person) to move
+  const gameCpu = await cpuOver(titlePage, 'a game waiting for a person');
+  await titlePage.context().close();
+  console.log(`above the bare page: title ${(titleCpu - bareCpu).toFixed(1)} points, game ${(gameCpu - bareCpu).toFixed(1)} points`);
+  await browser.close();
+  server.close();
+  bareServer.server.close();
+  fs.rmSync(bare, {recursive: true, force: true});
+  fs.rmSync(frames, {recursive: true, force: true});
+}
+
+function headlessFigures() {
+  const work = fs.mkdtempSync(path.join(os.tmpdir(), 'velkaran-fps-'));
+  const script = path.join(work, 'script.txt');
+  fs.writeFileSync(script, 'seed 7\nat 60 key Space\n');
+  const limit = 20000;
+  const args = ['--headless', '--script=' + script, '--frame-limit=' + limit, '/rC', '/bC', '/d1'];
+  const time = (command, argv) => {
+    let best = Infinity;
+    for (let i = 0; i < 3; ++i) {
+      const start = process.hrtime.bigint();
+      const run = spawnSync(command, argv, {cwd: web.NATIVE, encoding: 'utf8'});
+      if (run.status != 4) throw new Error('the run ended with ' + run.status + ': ' + run.stderr);
+      best = Math.min(best, Number(process.hrtime.bigint() - start) / 1e9);
+    }
+    return best;
+  };
+  const native = time(path.join(web.NATIVE, 'velkaran'), args);
+  const node = time(process.execPath, [path.join(web.WEB, 'velkaran.js'), ...args]);
+  const empty = time(process.execPath, [path.join(web.WEB, 'velkaran.js'), ...args.slice(0, 2), '--frame-limit=0']);
+  console.log(`headless, a computer game of ${limit} frames (best of 3, start-up included): native ` +
+              `${(limit / native).toFixed(0)} frames/s, WebAssembly under node ${(limit / node).toFixed(0)} frames/s ` +
+              `(${(limit / (node - empty)).toFixed(0)} without node's start-up of ${(empty * 1000).toFixed(0)} ms)`);
+  fs.rmSync(work, {recursive: true, force: true});
+}
+
+(async () => {
+  transfer();
+  headlessFigures();
+  await browserFigures();
+})().catch((error) => {
+  console.error(error);
+  process.exit(1);
+});
