@@ -62,7 +62,7 @@ start_game() {
 }
 title_of() { xprop -id "$1" WM_NAME | sed -e 's/^[^"]*"//' -e 's/"$//'; }
 last_frame() { grep '^at ' "$1" | tail -1 | cut -d' ' -f2; }
-newest_session() { ls -t "$sessions"/*.txt | head -1; }
+newest_session() { ls -t "$sessions"/*.txt | sed -n 1p; }
 
 # The title screen as the headless run draws it, at twice its size.
 printf 'at 5 key Escape\n' >title-script.txt
@@ -88,7 +88,8 @@ stop_x_server
 start_x_server
 start_game plain
 [[ $(title_of "$window") == Velkaran ]] || fail "the window is titled '$(title_of "$window")'"
-icon=$(xprop -id "$window" _NET_WM_ICON | head -1)
+# sed reads the whole output: with head, xprop could die of a closed pipe, failing the pipeline.
+icon=$(xprop -id "$window" _NET_WM_ICON | sed -n 1p)
 [[ $icon == *"Icon (64 x 64)"* ]] || fail "no 64 x 64 icon on the window: $icon"
 # The icon is the drawn piece: opaque red in the middle, transparent in the corners.
 xprop -id "$window" -notype 32c _NET_WM_ICON | tr -d ' ' | cut -d= -f2 | tr ',' '\n' >icon.txt
@@ -284,7 +285,7 @@ point_at 150 100
 expect_window_settles "$window" shot-window.png
 xdotool key F12
 sleep 0.5
-shot=$(ls "$HOME"/Pictures/velkaran-*.png 2>/dev/null | head -1)
+shot=$(ls "$HOME"/Pictures/velkaran-*.png 2>/dev/null | sed -n 1p)
 [[ -n $shot ]] || fail "no screenshot in $HOME/Pictures"
 [[ $(title_of "$window") == "Velkaran - screenshot $shot" ]] || fail "the title does not say where: $(title_of "$window")"
 [[ $(identify -format '%wx%h %[type]' "$shot") == "320x240 Palette" ]] ||
@@ -313,7 +314,7 @@ refused() {  # $1: file, $2: the status, $3: the start of the message after the 
 cp reference/frame-000004.png foreign.png
 refused foreign.png 2 "1: byte 0x89 is not text"
 sed '0,/ check /s/\( check \)\(.\)/\1f/' "$session" >edited.txt
-line=$(grep -n ' check ' edited.txt | head -1 | cut -d: -f1)
+line=$(grep -n ' check ' edited.txt | sed -n 1p | cut -d: -f1)
 if cmp -s edited.txt "$session"; then sed -i "${line}s/ check f/ check 0/" edited.txt; fi
 refused edited.txt 5 "$line: frame"
 head -c 300 "$session" | head -n -1 >cut.txt

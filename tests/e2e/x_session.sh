@@ -52,7 +52,7 @@ stop_x_server() {
 # shown when no window comes.
 find_window() {
   local found
-  found=$(timeout 20 xdotool search --sync --name "^$1\$" | head -1) || fail "no window $1: $(cat "$2")"
+  found=$(timeout 20 xdotool search --sync --name "^$1\$" | sed -n 1p) || fail "no window $1: $(cat "$2")"
   echo "$found"
 }
 
