@@ -191,7 +191,7 @@ class BrowserHost : public Host {
   // Sleeps until the browser's clock reaches model time `when`, in whole milliseconds rounded
   // up, so that a program waiting on the beam wakes about once a retrace; while the picture is
   // `steady`, only once model time is STEADY_LEAD ahead. Input ends the sleep early: the program
-  // takes it at once, ahead of the clock.
+  // takes it at once.
   void keep_pace(Nanos when, bool steady) {
     Nanos now = clock();
     if (when < now - MAX_BEHIND) behind_ += now - when;
@@ -199,6 +199,10 @@ class BrowserHost : public Host {
     if (remaining <= 0 || (steady && remaining < STEADY_LEAD)) return;
     velkaran_page_sleep(static_cast<double>((remaining + NANOS_PER_MS - 1) / NANOS_PER_MS));
     runtime_awake();
+    // Woken early by input: the clock is set forward to model time, so that the frames that
+    // answer the input are shown at once rather than when the clock catches up.
+    Nanos early = when - clock();
+    if (early > 0) behind_ -= early;
   }
 
   // The browser's clock since the start, less the time model time has been set back by.
