@@ -40,10 +40,11 @@ function(velkaran_add_dos_program target)
     # through the browser (ASYNCIFY); exit() runs the atexit handlers and tells the page.
     target_link_libraries(${target} PRIVATE Velkaran::host_browser)
     target_link_options(${target} PRIVATE
-      -sASYNCIFY -sEXIT_RUNTIME=1 -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=16MB
+      -sASYNCIFY -sASYNCIFY_IMPORTS=velkaran_page_sleep -sEXIT_RUNTIME=1 -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=16MB
       -sEXPORTED_FUNCTIONS=_main,_malloc,_free -sEXPORTED_RUNTIME_METHODS=FS,lengthBytesUTF8,stringToUTF8,UTF8ToString -sENVIRONMENT=web,node -lnodefs.js
-      "--pre-js=${CMAKE_SOURCE_DIR}/web/node_files.js")
-    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/web/node_files.js)
+      "--pre-js=${CMAKE_SOURCE_DIR}/web/node_files.js" "--js-library=${CMAKE_SOURCE_DIR}/platform/browser_host.js")
+    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/web/node_files.js
+                                                                ${CMAKE_SOURCE_DIR}/platform/browser_host.js)
   endif()
 endfunction()
 

@@ -43,6 +43,12 @@ EM_JS(void, runtime_awake, (), {
 });
 // clang-format on
 
+// The sleep that the page's input can end early (platform/browser_host.js).
+extern "C" {
+void velkaran_page_sleep(double ms);
+void velkaran_page_wake();
+}
+
 namespace pc {
 
 namespace {
@@ -51,6 +57,13 @@ namespace {
 // back to model time instead of letting the program race until it has caught up.
 constexpr Nanos MAX_BEHIND = 50'000'000;
 constexpr Nanos NANOS_PER_MS = 1'000'000;
+
+// While the picture stays the same and no input waits, model time may run this far ahead of the
+// browser's clock before the program sleeps, so that it sleeps once for several retraces instead
+// of once for each. Input ends such a sleep early.
+constexpr Nanos STEADY_LEAD = 50'000'000;
+// Frames shown unchanged in a row before the picture counts as steady.
+constexpr int STEADY_FRAMES = 2;
 
 // The page hands pointer positions over as fractions of the canvas; the input takes them as
 // points of an area this large.
@@ -93,12 +106,14 @@ class BrowserHost : public Host {
     machine_ = &machine;
     graphics_ = graphics;
     shown_ = IndexedFrame{};
+    unchanged_frames_ = 0;
     page_video_mode(graphics);
   }
 
   void on_retrace(Machine& machine, uint64_t frame) override {
     machine_ = &machine;
-    keep_pace(machine.frame_start());
+    bool replay_left = next_replayed_ < replay_.events.size();
+    keep_pace(machine.frame_start(), unchanged_frames_ >= STEADY_FRAMES && input_.empty() && !replay_left);
     bool replaying = next_replayed_ < replay_.events.size() && replay_.events[next_replayed_].frame <= frame;
     if (input_.empty() && !replaying) return;
     // Pointer positions become pixels of the picture as the adapter now sets it up.
@@ -120,7 +135,11 @@ class BrowserHost : public Host {
     bool superseded = machine.time_of_frame(frame + 1) <= machine.now();
     if (superseded && !page_wants(static_cast<double>(frame))) return;
     machine.vga().scan_out(frame_);
-    if (frame_ == shown_ && !page_wants(static_cast<double>(frame))) return;
+    if (frame_ == shown_ && !page_wants(static_cast<double>(frame))) {
+      ++unchanged_frames_;
+      return;
+    }
+    unchanged_frames_ = 0;
     shown_ = frame_;
     rgba_.resize(size_t(frame_.width) * size_t(frame_.height) * 4);
     uint32_t colours[256];
@@ -145,9 +164,13 @@ class BrowserHost : public Host {
   void pointer(double fx, double fy) {
     if (!graphics_) return;
     input_.pointer_at(fx * POINTER_AREA, fy * POINTER_AREA, PictureRect{0, 0, POINTER_AREA, POINTER_AREA});
+    velkaran_page_wake();
   }
   void button(int button, bool down) {
-    if (graphics_ || !down) input_.button(button, down);
+    if (graphics_ || !down) {
+      input_.button(button, down);
+      velkaran_page_wake();
+    }
   }
   bool key(const char* page_name) {
     std::string_view name = page_name;
@@ -160,19 +183,26 @@ class BrowserHost : public Host {
     auto key = live_key(name);
     if (!key) return false;
     input_.key(*key);
+    velkaran_page_wake();
     return true;
   }
 
  private:
   // Sleeps until the browser's clock reaches model time `when`, in whole milliseconds rounded
-  // up, so that a program waiting on the beam wakes about once a retrace.
-  void keep_pace(Nanos when) {
+  // up, so that a program waiting on the beam wakes about once a retrace; while the picture is
+  // `steady`, only once model time is STEADY_LEAD ahead. Input ends the sleep early: the program
+  // takes it at once.
+  void keep_pace(Nanos when, bool steady) {
     Nanos now = clock();
     if (when < now - MAX_BEHIND) behind_ += now - when;
     Nanos remaining = when - clock();
-    if (remaining <= 0) return;
-    emscripten_sleep(static_cast<unsigned>((remaining + NANOS_PER_MS - 1) / NANOS_PER_MS));
+    if (remaining <= 0 || (steady && remaining < STEADY_LEAD)) return;
+    velkaran_page_sleep(static_cast<double>((remaining + NANOS_PER_MS - 1) / NANOS_PER_MS));
     runtime_awake();
+    // Woken early by input: the clock is set forward to model time, so that the frames that
+    // answer the input are shown at once rather than when the clock catches up.
+    Nanos early = when - clock();
+    if (early > 0) behind_ -= early;
   }
 
   // The browser's clock since the start, less the time model time has been set back by.
@@ -186,6 +216,7 @@ class BrowserHost : public Host {
   Nanos allowed_ = 0;
   Machine* machine_ = nullptr;
   bool graphics_ = false;
+  int unchanged_frames_ = 0;  // frames scanned out the same as the one shown, in a row
 
   IndexedFrame frame_;  // scanned at the last retrace or display
   IndexedFrame shown_;  // shown last
