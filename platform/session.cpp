@@ -242,11 +242,7 @@ std::optional<std::string> new_session_file(const std::string& folder, std::stri
     error = "cannot make the sessions folder " + folder + (ec ? ": " + ec.message() : "");
     return std::nullopt;
   }
-  std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  char stamp[32];
-  std::strftime(stamp, sizeof stamp, "%Y-%m-%d-%H%M%S", &local);
+  std::string stamp = local_time_stamp();
   for (int n = 1; n < 100; ++n) {
     std::string path = folder + "/" + stamp + (n > 1 ? "-" + std::to_string(n) : "") + ".txt";
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);

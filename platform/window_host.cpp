@@ -671,11 +671,7 @@ class WindowHost : public Host {
     if (!folder) return notify("no pictures folder (HOME is not set)");
     std::error_code ec;
     std::filesystem::create_directories(*folder, ec);
-    std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    char stamp[32];
-    std::strftime(stamp, sizeof stamp, "%Y-%m-%d-%H%M%S", &local);
+    std::string stamp = local_time_stamp();
     for (int n = 1; n < 100; ++n) {
       std::string path = *folder + "/" + program_ + "-" + stamp + (n > 1 ? "-" + std::to_string(n) : "") + ".png";
       if (std::filesystem::exists(path, ec)) continue;

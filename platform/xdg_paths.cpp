@@ -1,6 +1,7 @@
 #include "platform/xdg_paths.h"
 
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <sstream>
 
@@ -57,6 +58,15 @@ std::optional<std::string> xdg_pictures_dir() {
     if (auto dir = user_dir_from(text.str(), "XDG_PICTURES_DIR", *home)) return dir;
   }
   return *home + "/Pictures";
+}
+
+std::string local_time_stamp() {
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y-%m-%d-%H%M%S", &local);
+  return stamp;
 }
 
 }  // namespace pc

@@ -19,4 +19,7 @@ std::optional<std::string> xdg_pictures_dir();
 // read NAME="$HOME/Pictures" or NAME="/absolute/path". Nothing when the file does not set it.
 std::optional<std::string> user_dir_from(const std::string& text, const std::string& name, const std::string& home);
 
+// The local date and time as files kept in these folders are named: 2026-12-12-203739.
+std::string local_time_stamp();
+
 }  // namespace pc
