@@ -65,3 +65,25 @@ same_frames() {
     cmp -s "$a/$f" "$b/$f" || fail "$what: $a/$f differs from $b/$f"
   done
 }
+
+# The arguments of each test here (BUILD_DIR VERSION WORK_DIR) as build, version and work, the
+# work folder made anew; the tests find the archive as a person would, without VELKARAN_DATA.
+start_test() {
+  build=$(cd "$1" && pwd)
+  version=$2
+  work=$3
+  unset VELKARAN_DATA
+  rm -rf "$work"
+  mkdir -p "$work"
+  work=$(cd "$work" && pwd)
+}
+
+# Runs lintian on package $1 as strictly as it goes, keeping its report in $2: its informational
+# tags are printed, not counted; an error or a warning fails the test.
+expect_lintian_clean() {
+  lintian --allow-root --pedantic --display-info "$1" > "$2" 2>&1 || true
+  cat "$2"
+  if grep -E '^[EW]: ' "$2" > /dev/null; then
+    fail "lintian reports errors or warnings in $(basename "$1")"
+  fi
+}

@@ -16,14 +16,7 @@
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$here/install_support.sh"
-build=$(cd "$1" && pwd)
-version=$2
-work=$3
-unset VELKARAN_DATA
-
-rm -rf "$work"
-mkdir -p "$work"
-work=$(cd "$work" && pwd)
+start_test "$@"
 stage=$work/stage
 DESTDIR=$stage cmake --install "$build" --prefix /usr --component game > "$work/install.log"
 game=$stage/usr/games/velkaran

@@ -6,21 +6,14 @@
 #  3. unpacked into a scratch root, its velkaran plays a headless script from another folder,
 #     drawing the same frames as the game in the build folder;
 #  4. the kit's package velkaran-dev_VERSION_ARCH.deb, in section libdevel, depends on what its
-#     CMake package looks for and recommends CMake and a compiler, holds exactly the files of the kit's install, passes lintian, and
-#     unpacked, the starter it carries builds against it and draws the same frames as the
+#     CMake package looks for and recommends CMake and a compiler, holds exactly the files of
+#     the kit's install, passes lintian, and unpacked, the starter it carries builds against it and draws the same frames as the
 #     starter in the build folder.
 # Usage: package_test.sh BUILD_DIR VERSION WORK_DIR
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$here/install_support.sh"
-build=$(cd "$1" && pwd)
-version=$2
-work=$3
-unset VELKARAN_DATA
-
-rm -rf "$work"
-mkdir -p "$work"
-work=$(cd "$work" && pwd)
+start_test "$@"
 cpack --config "$build/CPackConfig.cmake" -B "$work/package" > "$work/cpack.log"
 deb=$work/package/velkaran_${version}_$(dpkg --print-architecture).deb
 [[ -f $deb ]] || { echo "FAIL: no $deb; cpack wrote: $(ls "$work/package")" >&2; exit 1; }
@@ -45,11 +38,7 @@ done | LC_ALL=C sort -u)
 [[ $contents == "$expected" ]] || fail "the package holds"$'\n'"$contents"$'\n'"not"$'\n'"$expected"
 
 # 2. lintian, as strict as it goes; its informational tags are printed, not counted.
-lintian --allow-root --pedantic --display-info "$deb" > "$work/lintian.txt" 2>&1 || true
-cat "$work/lintian.txt"
-if grep -E '^[EW]: ' "$work/lintian.txt" > /dev/null; then
-  fail "lintian reports errors or warnings"
-fi
+expect_lintian_clean "$deb" "$work/lintian.txt"
 
 # 3. Unpacked, run from elsewhere.
 dpkg-deb -x "$deb" "$work/root"
@@ -85,11 +74,7 @@ else
   staged=$(cd "$work/dev-stage" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)
   [[ $contents == "$staged" ]] || fail "velkaran-dev holds"$'\n'"$contents"$'\n'"not the kit's install"$'\n'"$staged"
 
-  lintian --allow-root --pedantic --display-info "$dev" > "$work/lintian-dev.txt" 2>&1 || true
-  cat "$work/lintian-dev.txt"
-  if grep -E '^[EW]: ' "$work/lintian-dev.txt" > /dev/null; then
-    fail "lintian reports errors or warnings in velkaran-dev"
-  fi
+  expect_lintian_clean "$dev" "$work/lintian-dev.txt"
 
   dpkg-deb -x "$dev" "$work/dev-root"
   mkdir -p "$work/starter"
