@@ -12,8 +12,17 @@
 # installed program (VELKARAN_INSTALL_DATADIR/<target> beside VELKARAN_INSTALL_GAMESDIR), and
 # starts the program in the folder where it found it (platform/program_info.h).
 #
+# velkaran_add_web_page(target [PAGE file] [TITLE text] [ARCHIVE file])
+#
+# In a WebAssembly build, the web page of a DOS program: PAGE (target.html unless given) in the
+# site folder, PROJECT_BINARY_DIR/site, with the page's script and style, the program's .js and
+# .wasm files and the ARCHIVE it loads into its current folder. TITLE names the page. Serve the
+# folder over HTTP and open the page. A native build has no pages: there it does nothing, so a
+# project can ask for its page on every build.
+#
 # The same file serves the source tree, where the Velkaran:: names are aliases of its own
-# targets, and the installed kit, where they are imported.
+# targets, and the installed kit, where they are imported. Whichever includes it says where the
+# browser host's scripts (VELKARAN_BROWSER_HOST_DIR) and the page's files (VELKARAN_PAGE_DIR) are.
 
 # Where an install puts things, relative to the prefix, as Debian lays out its games: programs
 # in games/, each program's data in share/games/<program>/. A project may set its own first.
@@ -36,16 +45,72 @@ function(velkaran_add_dos_program target)
   endif()
   if(EMSCRIPTEN)
     # One program for the page and for node: the page hands it the archive and its options,
-    # node (tests, benchmarks) gives it the host's files (web/node_files.js). The waits sleep
+    # node (tests, benchmarks) gives it the host's files (node_files.js). The waits sleep
     # through the browser (ASYNCIFY); exit() runs the atexit handlers and tells the page.
     target_link_libraries(${target} PRIVATE Velkaran::host_browser)
     target_link_options(${target} PRIVATE
       -sASYNCIFY -sASYNCIFY_IMPORTS=velkaran_page_sleep -sEXIT_RUNTIME=1 -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=16MB
       -sEXPORTED_FUNCTIONS=_main,_malloc,_free -sEXPORTED_RUNTIME_METHODS=FS,lengthBytesUTF8,stringToUTF8,UTF8ToString -sENVIRONMENT=web,node -lnodefs.js
-      "--pre-js=${CMAKE_SOURCE_DIR}/web/node_files.js" "--js-library=${CMAKE_SOURCE_DIR}/platform/browser_host.js")
-    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/web/node_files.js
-                                                                ${CMAKE_SOURCE_DIR}/platform/browser_host.js)
+      "--pre-js=${VELKARAN_BROWSER_HOST_DIR}/node_files.js" "--js-library=${VELKARAN_BROWSER_HOST_DIR}/browser_host.js")
+    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${VELKARAN_BROWSER_HOST_DIR}/node_files.js
+                                                                ${VELKARAN_BROWSER_HOST_DIR}/browser_host.js)
   endif()
+endfunction()
+
+function(velkaran_add_web_page target)
+  if(NOT EMSCRIPTEN)
+    return()
+  endif()
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "PAGE;TITLE;ARCHIVE" "")
+  if(NOT arg_PAGE)
+    set(arg_PAGE ${target}.html)
+  endif()
+  if(NOT arg_TITLE)
+    set(arg_TITLE ${target})
+  endif()
+  set(site ${PROJECT_BINARY_DIR}/site)
+
+  # The page's script and style, once for every page of the site.
+  if(NOT TARGET velkaran_page_files)
+    set(files "")
+    foreach(file page.js page.css)
+      add_custom_command(OUTPUT ${site}/${file}
+                         COMMAND ${CMAKE_COMMAND} -E copy ${VELKARAN_PAGE_DIR}/${file} ${site}/${file}
+                         DEPENDS ${VELKARAN_PAGE_DIR}/${file} VERBATIM)
+      list(APPEND files ${site}/${file})
+    endforeach()
+    add_custom_target(velkaran_page_files ALL DEPENDS ${files})
+  endif()
+
+  # The page itself names the program and its archive; page.js does the rest.
+  set(files ${site}/${arg_PAGE} ${site}/${target}.js ${site}/${target}.wasm)
+  set(archive_name "")
+  if(arg_ARCHIVE)
+    get_filename_component(archive_name ${arg_ARCHIVE} NAME)
+    add_custom_command(OUTPUT ${site}/${archive_name}
+                       COMMAND ${CMAKE_COMMAND} -E copy ${arg_ARCHIVE} ${site}/${archive_name}
+                       DEPENDS ${arg_ARCHIVE} VERBATIM)
+    list(APPEND files ${site}/${archive_name})
+  endif()
+  velkaran_page_text(program "${target}")
+  velkaran_page_text(title "${arg_TITLE}")
+  velkaran_page_text(archive "${archive_name}")
+  configure_file(${VELKARAN_PAGE_DIR}/page.html.in ${site}/${arg_PAGE} @ONLY)
+  add_custom_command(OUTPUT ${site}/${target}.js ${site}/${target}.wasm
+                     COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:${target}> ${site}/${target}.js
+                     COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE_DIR:${target}>/${target}.wasm ${site}/${target}.wasm
+                     DEPENDS ${target} VERBATIM)
+  add_custom_target(${target}_page ALL DEPENDS ${files})
+  add_dependencies(${target}_page velkaran_page_files)
+endfunction()
+
+# `text` as text of a page, its markup characters escaped, in the variable `out`.
+function(velkaran_page_text out text)
+  string(REPLACE "&" "&amp;" text "${text}")
+  string(REPLACE "<" "&lt;" text "${text}")
+  string(REPLACE ">" "&gt;" text "${text}")
+  string(REPLACE "\"" "&quot;" text "${text}")
+  set(${out} "${text}" PARENT_SCOPE)
 endfunction()
 
 # The program's pc::program_info: the project's version, its data file and where an install

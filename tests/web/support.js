@@ -68,6 +68,9 @@ const SOURCE = path.resolve(__dirname, '../..');
 const NATIVE = path.resolve(process.env.VELKARAN_NATIVE || path.join(SOURCE, 'build/release'));
 const WEB = path.resolve(process.env.VELKARAN_WEB || path.join(SOURCE, 'build/web'));
 const SITE = path.join(WEB, 'site');
+// The Emscripten toolchain file the browser build was configured with.
+const EMSCRIPTEN_TOOLCHAIN = (/^CMAKE_TOOLCHAIN_FILE:[A-Z]+=(.*)$/m.exec(
+    fs.readFileSync(path.join(WEB, 'CMakeCache.txt'), 'utf8')) || [])[1];
 
 // Runs a native program of the build (the game from the build folder, where its archive is).
 function runNative(program, args, options = {}) {
@@ -218,6 +221,6 @@ async function downloadRecording(page, file) {
 }
 
 Object.assign(module.exports, {
-  SOURCE, NATIVE, WEB, SITE, runNative, runNode, readPng, difference, open, capture, settle, pagePoint, click,
+  SOURCE, NATIVE, WEB, SITE, EMSCRIPTEN_TOOLCHAIN, runNative, runNode, readPng, difference, open, capture, settle, pagePoint, click,
   waitForEnd, downloadRecording,
 });
