@@ -47,8 +47,13 @@ function(velkaran_add_dos_program target)
     # One program for the page and for node: the page hands it the archive and its options,
     # node (tests, benchmarks) gives it the host's files (node_files.js). The waits sleep
     # through the browser (ASYNCIFY); exit() runs the atexit handlers and tells the page.
+    # The optimizer would merge every function that has one caller into it, making the
+    # functions that are on the stack through every sleep (main, the program's main) huge:
+    # each wake re-enters them, the browser soon compiles them again optimised, and that
+    # compile takes a fifth of a second of CPU. Only small ones are merged.
     target_link_libraries(${target} PRIVATE Velkaran::host_browser)
     target_link_options(${target} PRIVATE
+      -sBINARYEN_EXTRA_PASSES=--one-caller-inline-max-function-size=200
       -sASYNCIFY -sASYNCIFY_IMPORTS=velkaran_page_sleep -sEXIT_RUNTIME=1 -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=16MB
       -sEXPORTED_FUNCTIONS=_main,_malloc,_free -sEXPORTED_RUNTIME_METHODS=FS,lengthBytesUTF8,stringToUTF8,UTF8ToString -sENVIRONMENT=web,node -lnodefs.js
       "--pre-js=${VELKARAN_BROWSER_HOST_DIR}/node_files.js" "--js-library=${VELKARAN_BROWSER_HOST_DIR}/browser_host.js")

@@ -59,9 +59,13 @@ constexpr Nanos MAX_BEHIND = 50'000'000;
 constexpr Nanos NANOS_PER_MS = 1'000'000;
 
 // While the picture stays the same and no input waits, model time may run this far ahead of the
-// browser's clock before the program sleeps, so that it sleeps once for several retraces instead
-// of once for each. Input ends such a sleep early.
-constexpr Nanos STEADY_LEAD = 50'000'000;
+// browser's clock before the program sleeps, so that it sleeps once for many retraces instead
+// of once for each. Input ends such a sleep early; a new picture made meanwhile waits until its
+// time has come (SHOWN_EARLY_AT_MOST).
+constexpr Nanos STEADY_LEAD = 250'000'000;
+// A new picture is shown no earlier than this before its time: a little more than a frame, so
+// that one that comes at the pace of the retrace never waits.
+constexpr Nanos SHOWN_EARLY_AT_MOST = 20'000'000;
 // Frames shown unchanged in a row before the picture counts as steady.
 constexpr int STEADY_FRAMES = 2;
 
@@ -140,6 +144,7 @@ class BrowserHost : public Host {
       return;
     }
     unchanged_frames_ = 0;
+    if (machine.now() - clock() > SHOWN_EARLY_AT_MOST) sleep_until(machine.now());
     shown_ = frame_;
     rgba_.resize(size_t(frame_.width) * size_t(frame_.height) * 4);
     uint32_t colours[256];
@@ -188,15 +193,21 @@ class BrowserHost : public Host {
   }
 
  private:
-  // Sleeps until the browser's clock reaches model time `when`, in whole milliseconds rounded
-  // up, so that a program waiting on the beam wakes about once a retrace; while the picture is
-  // `steady`, only once model time is STEADY_LEAD ahead. Input ends the sleep early: the program
-  // takes it at once.
+  // Holds the program back at the retrace of model time `when` until the browser's clock
+  // reaches it; while the picture is `steady`, only once model time is STEADY_LEAD ahead.
   void keep_pace(Nanos when, bool steady) {
     Nanos now = clock();
     if (when < now - MAX_BEHIND) behind_ += now - when;
     Nanos remaining = when - clock();
     if (remaining <= 0 || (steady && remaining < STEADY_LEAD)) return;
+    sleep_until(when);
+  }
+
+  // Sleeps until the browser's clock reaches model time `when`, in whole milliseconds rounded
+  // up, so that a program waiting on the beam wakes about once a retrace. Input ends the sleep
+  // early: the program takes it at once.
+  void sleep_until(Nanos when) {
+    Nanos remaining = when - clock();
     velkaran_page_sleep(static_cast<double>((remaining + NANOS_PER_MS - 1) / NANOS_PER_MS));
     runtime_awake();
     // Woken early by input: the clock is set forward to model time, so that the frames that
@@ -205,7 +216,8 @@ class BrowserHost : public Host {
     if (early > 0) behind_ -= early;
   }
 
-  // The browser's clock since the start, less the time model time has been set back by.
+  // The browser's clock since the start, moved by what model time has been set back by (a
+  // program that kept the CPU too long) and forward by (input that ended a sleep early).
   Nanos clock() const {
     return static_cast<Nanos>((emscripten_get_now() - start_ms_) * double(NANOS_PER_MS)) - behind_;
   }

@@ -46,12 +46,14 @@ void print_host_help() {
   std::fflush(stdout);
 }
 
+#ifndef __EMSCRIPTEN__  // a page that cannot load the data file says so itself
 // Runs at exit with the program's status: a program that fails without its data file has
 // printed its own message; this line says where the file was looked for.
 void report_missing_data(int status, void*) {
   if (status == 0 || !runtime || runtime->data_not_found.empty()) return;
   host_message(runtime->program.c_str(), runtime->data_not_found);
 }
+#endif
 
 // Finds the program's data file and makes its folder the current one, first making the host's
 // own paths absolute so that they keep naming what the person meant. Found in the current
@@ -75,7 +77,7 @@ bool enter_data_folder(Runtime& rt, const ProgramInfo& info) {
   }
   if (!search.found) {
     rt.data_not_found = data_not_found_message(info, search);
-#ifndef __EMSCRIPTEN__  // a page that cannot load the data file says so itself
+#ifndef __EMSCRIPTEN__
     on_exit(report_missing_data, nullptr);
 #endif
   }
@@ -138,9 +140,10 @@ std::optional<ResumePlan> plan_the_resume(const Runtime& rt, std::optional<uint6
   return plan_resume(path, until, error);
 }
 
-}  // namespace
-
-int run_dos_program(int argc, char** argv, ProgramMain program, WindowHostFactory window, const ProgramInfo& info) {
+// Sets the machine and the host up around the program: the status to end with, when the run
+// ends before the program starts; else nothing, and `argc` and `argv` are the program's.
+[[gnu::noinline]] std::optional<int> set_up(int& argc, char**& argv, WindowHostFactory window,
+                                            const ProgramInfo& info) {
   runtime = new Runtime;
   Runtime& rt = *runtime;
   rt.program = file_name(argc > 0 ? argv[0] : nullptr);
@@ -173,7 +176,7 @@ int run_dos_program(int argc, char** argv, ProgramMain program, WindowHostFactor
   // --help: the program's own usage text (DOS programs give it for a lone "?"), without a
   // window and without input, then the host's options.
   static char question[] = "?";
-  char* help_argv[] = {argc > 0 ? argv[0] : question, question, nullptr};
+  static char* help_argv[] = {argc > 0 ? argv[0] : question, question, nullptr};
   if (rt.options.help) {
     rt.options = HostOptions{};
     rt.options.headless = true;
@@ -280,7 +283,20 @@ int run_dos_program(int argc, char** argv, ProgramMain program, WindowHostFactor
   rt.host->attach(*rt.machine);
   std::atexit(shut_down_host);
 
-  if (options->help) return program(2, help_argv);
+  if (options->help) {
+    argc = 2;
+    argv = help_argv;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+int run_dos_program(int argc, char** argv, ProgramMain program, WindowHostFactory window, const ProgramInfo& info) {
+  // The setting up stays a function of its own, done before the program starts: in the
+  // WebAssembly build each wake from a sleep enters every function on the stack again, and a
+  // small one costs the browser little to enter and to compile for speed.
+  if (auto status = set_up(argc, argv, window, info)) return *status;
   return program(argc, argv);
 }
 

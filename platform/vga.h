@@ -135,7 +135,31 @@ struct IndexedFrame {
   double pixel_aspect() const { return width && height ? double(aspect_x) * height / (double(aspect_y) * width) : 1.0; }
   uint8_t at(int x, int y) const { return pixels[size_t(y) * size_t(width) + size_t(x)]; }
   bool operator==(const IndexedFrame& o) const {
-    return width == o.width && height == o.height && pixels == o.pixels && palette == o.palette;
+    return width == o.width && height == o.height && pixels.size() == o.pixels.size() &&
+           same_bytes(pixels.data(), o.pixels.data(), pixels.size()) && palette == o.palette;
+  }
+
+ private:
+  // Whether the `size` bytes at `a` and `b` are the same. Compared eight words at a time: hosts
+  // compare every frame with the last one shown, and the WebAssembly build's C library
+  // compares byte by byte.
+  static bool same_bytes(const uint8_t* a, const uint8_t* b, size_t size) {
+    constexpr size_t WORD = sizeof(uint64_t), BLOCK = 8 * WORD;
+    size_t at = 0;
+    for (; at + BLOCK <= size; at += BLOCK) {
+      uint64_t difference = 0;
+      for (size_t i = 0; i < BLOCK; i += WORD) {
+        uint64_t x, y;
+        std::memcpy(&x, a + at + i, WORD);
+        std::memcpy(&y, b + at + i, WORD);
+        difference |= x ^ y;
+      }
+      if (difference) return false;
+    }
+    for (; at < size; ++at) {
+      if (a[at] != b[at]) return false;
+    }
+    return true;
   }
 };
 

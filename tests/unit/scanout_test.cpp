@@ -260,4 +260,28 @@ TEST_F(ScanOutTest, TextModeAndBlankedScreensAreBlack) {
   EXPECT_EQ(frame.pixels, std::vector<uint8_t>(320 * 240, 0x2A));
 }
 
+// Hosts compare each frame with the one shown last: one differing pixel anywhere, a colour, or
+// a size makes two frames differ.
+TEST(IndexedFrameTest, OneDifferenceAnywhereMakesFramesDiffer) {
+  pc::IndexedFrame frame;
+  frame.width = 13;
+  frame.height = 11;  // 143 pixels: two blocks of 64 and a tail
+  frame.pixels.assign(143, 7);
+  pc::IndexedFrame same = frame;
+  EXPECT_TRUE(frame == same);
+  for (size_t at : {size_t(0), size_t(7), size_t(8), size_t(63), size_t(64), size_t(100), size_t(127), size_t(128),
+                    size_t(142)}) {
+    pc::IndexedFrame other = frame;
+    other.pixels[at] = 8;
+    EXPECT_FALSE(frame == other) << "pixel " << at;
+  }
+  pc::IndexedFrame recoloured = frame;
+  recoloured.palette[255].b = 1;
+  EXPECT_FALSE(frame == recoloured);
+  pc::IndexedFrame resized = frame;
+  resized.width = 11;
+  resized.height = 13;
+  EXPECT_FALSE(frame == resized);
+}
+
 }  // namespace
