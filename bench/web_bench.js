@@ -112,11 +112,49 @@ async function browserFigures() {
   const gameCpu = await cpuOver(titlePage, 'a game waiting for a person');
   await titlePage.context().close();
   console.log(`above the bare page: title ${(titleCpu - bareCpu).toFixed(1)} points, game ${(gameCpu - bareCpu).toFixed(1)} points`);
+  await pacing(browser, url);
   await browser.close();
   server.close();
   bareServer.server.close();
   fs.rmSync(bare, {recursive: true, force: true});
   fs.rmSync(frames, {recursive: true, force: true});
+}
+
+// How close to its time each new picture is shown, in a game of the computer against itself:
+// the program runs ahead of the clock while the picture stays the same, and a picture it makes
+// meanwhile waits for its time. Seen from the page's animation frames, so within about 17 ms.
+async function pacing(browser, url) {
+  const context = await browser.newContext({viewport: {width: 800, height: 640}});
+  await context.addInitScript(() => {
+    window.shownAt = [];
+    let last = -1;
+    const look = () => {
+      if (window.velkaran && window.velkaran.shownFrame != last) {
+        last = window.velkaran.shownFrame;
+        window.shownAt.push([performance.now(), last]);
+      }
+      requestAnimationFrame(look);
+    };
+    requestAnimationFrame(look);
+  });
+  const page = await context.newPage();
+  await page.goto(url + 'index.html?args=' + encodeURIComponent('/rC /bC /d1'));
+  await page.waitForFunction(() => window.velkaran && window.velkaran.state == 'running');
+  await page.waitForTimeout(1000);
+  await web.click(page, 300, 239);
+  await page.waitForTimeout(seconds * 1000);
+  const shown = (await page.evaluate(() => window.shownAt)).filter(([, frame]) => frame > 200);
+  await context.close();
+  const period = 1000 / 59.71;  // mode 1's refresh
+  const [start, first] = shown[0];
+  let early = 0, late = 0;
+  for (const [at, frame] of shown) {
+    const off = at - start - (frame - first) * period;
+    early = Math.max(early, -off);
+    late = Math.max(late, off);
+  }
+  console.log(`a computer game in the page: ${shown.length} new pictures over ${((shown[shown.length - 1][0] - start) / 1000).toFixed(1)} s, ` +
+              `shown at most ${early.toFixed(0)} ms early and ${late.toFixed(0)} ms late`);
 }
 
 function headlessFigures() {
