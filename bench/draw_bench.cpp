@@ -9,7 +9,7 @@
 #include "modex/XPBITMAP.h"
 #include "modex/XRECT.h"
 #include "modex/XTEXT.h"
-#include "platform/machine.h"
+#include "platform/pc/machine.h"
 
 namespace {
 

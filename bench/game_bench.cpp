@@ -22,13 +22,14 @@
 #include "modex/XPAL.h"
 #include "modex/xmain.h"
 #include "mouse/XMOUSE.h"
-#include "platform/machine.h"
-#include "platform/png_file.h"
+#include "platform/pc/machine.h"
+#include "platform/host/png_file.h"
 #include "rules/rules.h"
 #include "screens/DRAW.h"
 #include "tests/support/process.h"
 
 #ifdef GAME_BENCH_X11
+#include <array>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #endif
@@ -189,12 +190,11 @@ constexpr int PATCH_X = 288, PATCH_Y = 208, PATCH_SIDE = 64;
 
 // The patch as the window shows frame `picture` (at twice its size), as 0xRRGGBB.
 std::vector<uint32_t> Patch(const pc::IndexedFrame& picture) {
+  const std::array<uint32_t, 256> colours = pc::pixel_colours(picture.palette, pc::PixelOrder::Argb);
   std::vector<uint32_t> patch;
   for (int y = PATCH_Y; y < PATCH_Y + PATCH_SIDE; ++y) {
     for (int x = PATCH_X; x < PATCH_X + PATCH_SIDE; ++x) {
-      const pc::Rgb6& c = picture.palette[picture.at(x / 2, y / 2)];
-      patch.push_back(uint32_t(pc::expand_dac_component(c.r)) << 16 | uint32_t(pc::expand_dac_component(c.g)) << 8 |
-                      pc::expand_dac_component(c.b));
+      patch.push_back(colours[picture.at(x / 2, y / 2)] & 0xFFFFFF);
     }
   }
   return patch;

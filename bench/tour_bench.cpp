@@ -12,8 +12,8 @@
 #include <thread>
 
 #include "bench/x_server.h"
-#include "platform/headless_host.h"
-#include "platform/machine.h"
+#include "platform/host/headless_host.h"
+#include "platform/pc/machine.h"
 #include "tests/support/process.h"
 
 int tour_main(int argc, char* argv[]);  // examples/tour.cpp, compiled in with main renamed

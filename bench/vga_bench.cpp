@@ -3,7 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include "modex/xmain.h"
-#include "platform/machine.h"
+#include "platform/pc/machine.h"
 
 namespace {
 

@@ -46,7 +46,7 @@ function(velkaran_install_kit)
           INCLUDES DESTINATION ${VELKARAN_KIT_INCLUDEDIR})
   # program_info.h is not for programs: it declares the table that velkaran_add_dos_program
   # writes for each of them.
-  foreach(header ${VELKARAN_KIT_HEADERS} platform/program_info.h)
+  foreach(header ${VELKARAN_KIT_HEADERS} platform/host/program_info.h)
     get_filename_component(folder ${header} DIRECTORY)
     install(FILES ${CMAKE_SOURCE_DIR}/${header} DESTINATION ${VELKARAN_KIT_INCLUDEDIR}/${folder} COMPONENT dev)
   endforeach()

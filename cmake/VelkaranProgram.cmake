@@ -4,13 +4,13 @@
 # chosen by the host options (a window, or --headless). The program's sources are compiled with
 # main renamed to dos_program_main (so a program's main must take argc and argv, and return its
 # status), and the host entry supplies the executable's main and the program's time(), rand()
-# and srand(); see platform/host_entry.cpp. The program links the graphics library
+# and srand(); see platform/host/host_entry.cpp. The program links the graphics library
 # (Velkaran::modex) or the mouse module (Velkaran::mouse) itself.
 #
 # DATA_FILE is the file the program opens in its current folder. The host looks for it in the
 # folder that DATA_VARIABLE names, else in the current folder, else in the data folder of an
 # installed program (VELKARAN_INSTALL_DATADIR/<target> beside VELKARAN_INSTALL_GAMESDIR), and
-# starts the program in the folder where it found it (platform/program_info.h).
+# starts the program in the folder where it found it (platform/host/program_info.h).
 #
 # velkaran_add_web_page(target [PAGE file] [TITLE text] [ARCHIVE file])
 #
@@ -127,7 +127,7 @@ function(velkaran_write_program_info target data_file data_variable)
   endif()
   file(CONFIGURE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/${target}_program_info.cpp
        CONTENT [[// Written by the build (cmake/VelkaranProgram.cmake) for @target@.
-#include "platform/program_info.h"
+#include "platform/host/program_info.h"
 
 const pc::ProgramInfo pc::program_info = {
     "@PROJECT_VERSION@",

@@ -19,7 +19,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/png_file.h"
+#include "platform/host/png_file.h"
 #include "tests/support/picture_difference.h"
 #include "tests/support/process.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/png_file.h"
+#include "platform/host/png_file.h"
 #include "tests/support/process.h"
 
 namespace {

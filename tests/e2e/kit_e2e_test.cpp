@@ -148,7 +148,7 @@ TEST_F(KitE2eTest, EveryInstalledHeaderCompilesAloneAndReachesNoModelOrSdlHeader
     SCOPED_TRACE(header);
     // Of the platform, only its DOS side, and the table each program's build writes.
     if (header.rfind("platform/", 0) == 0) {
-      EXPECT_TRUE(header == "platform/dos.h" || header == "platform/program_info.h")
+      EXPECT_TRUE(header == "platform/dos.h" || header == "platform/host/program_info.h")
           << "a header of the model is installed";
     }
 
@@ -172,7 +172,7 @@ TEST_F(KitE2eTest, EveryInstalledHeaderCompilesAloneAndReachesNoModelOrSdlHeader
       EXPECT_EQ(Without(path, kBuildDir).find(kSourceDir + "/"), std::string::npos) << "reaches " << path;
       std::string inside = (include / "platform/").string();
       if (path.rfind(inside, 0) == 0) {
-        EXPECT_TRUE(path == inside + "dos.h" || path == inside + "program_info.h") << "reaches " << path;
+        EXPECT_TRUE(path == inside + "dos.h" || path == inside + "host/program_info.h") << "reaches " << path;
       }
     }
     EXPECT_EQ(compile.status, 0) << diagnostics;

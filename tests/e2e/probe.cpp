@@ -16,7 +16,7 @@
 #include <ctime>
 
 #include "platform/dos.h"
-#include "platform/machine.h"
+#include "platform/pc/machine.h"
 
 namespace {
 

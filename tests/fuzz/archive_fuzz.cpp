@@ -28,7 +28,7 @@
 
 #include "modex/XPOINT.h"
 #include "modex/modex.h"
-#include "platform/machine.h"
+#include "platform/pc/machine.h"
 #include "rules/rules.h"
 #include "screens/DRAW.h"
 #include "screens/PCX.h"

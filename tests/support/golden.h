@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/png_file.h"
+#include "platform/host/png_file.h"
 #include "tests/support/picture_difference.h"
 
 namespace golden {

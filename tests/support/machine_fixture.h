@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "platform/dos.h"
-#include "platform/machine.h"
+#include "platform/pc/machine.h"
 
 namespace testsupport {
 

@@ -12,7 +12,7 @@
 #include <sstream>
 #include <string>
 
-#include "platform/vga.h"
+#include "platform/pc/vga.h"
 
 namespace picture {
 

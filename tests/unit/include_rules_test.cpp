@@ -34,12 +34,29 @@ const FolderRule kRules[] = {
     {"screens/",  {"screens/", "mouse/", "modex/", "rules/", "platform/dos.h"},        false},
     {"game/",     {"game/", "screens/", "mouse/", "modex/", "rules/", "platform/dos.h"}, false},
     {"examples/", {"examples/", "mouse/", "modex/", "platform/dos.h"},                 false},
-    {"platform/", {"platform/"},                                                       true},
+    // The model of the PC knows nothing of the hosts; the hosts' shared parts know no host.
+    {"platform/pc/",      {"platform/pc/", "platform/dos.h"},                                          true},
+    {"platform/host/",    {"platform/host/", "platform/pc/", "platform/dos.h"},                        true},
+    {"platform/window/",  {"platform/window/", "platform/host/", "platform/pc/", "platform/dos.h"},    true},
+    {"platform/browser/", {"platform/browser/", "platform/host/", "platform/pc/", "platform/dos.h"},   true},
+};
+
+// System libraries that one folder alone may include, anywhere in the tree: the window's
+// display libraries and the browser's compiler runtime.
+struct ConfinedLibrary {
+  std::string name;                     // as the README names it
+  std::vector<std::string> prefixes;    // of the header names
+  std::string folder;
+  // Tests and benchmarks that talk to the X server as other clients do may include X11 too.
+  bool tests_may_include;
+};
+const ConfinedLibrary kConfined[] = {
+    {"SDL",        {"SDL"},        "platform/window/",  false},
+    {"X11",        {"X11/"},       "platform/window/",  true},
+    {"Emscripten", {"emscripten"}, "platform/browser/", false},
 };
 // clang-format on
 
-// The SDL headers belong to the window host alone, anywhere in the tree.
-const char kSdlHost[] = "platform/window_host.cpp";
 const char* const kWholeTree[] = {"rules/",    "modex/",    "mouse/", "screens/", "game/",
                                   "examples/", "platform/", "tools/", "tests/",   "bench/"};
 
@@ -50,7 +67,9 @@ std::string rule_sentence(const FolderRule& rule) {
          (rule.system_headers ? " and system headers." : " and the standard library.");
 }
 
-std::string sdl_sentence() { return std::string("Include rule: only ") + kSdlHost + " includes SDL."; }
+std::string confined_sentence(const ConfinedLibrary& library) {
+  return "Include rule: only " + library.folder + " includes " + library.name + ".";
+}
 
 struct Include {
   std::string file;  // relative to the source folder
@@ -123,21 +142,28 @@ TEST(IncludeRules, EachFolderIncludesOnlyWhatItsReadmeAllows) {
   }
 }
 
-TEST(IncludeRules, OnlyTheWindowHostIncludesSdl) {
-  std::vector<Include> broken;
-  int files_with_sdl = 0;
-  for (const char* folder : kWholeTree) {
-    for (const Include& include : includes_in(folder)) {
-      if (include.header.rfind("SDL", 0) != 0) continue;
-      if (include.file == kSdlHost) {
-        ++files_with_sdl;
-      } else {
-        broken.push_back(include);
+TEST(IncludeRules, DisplayAndBrowserLibrariesStayInTheirHosts) {
+  for (const ConfinedLibrary& library : kConfined) {
+    SCOPED_TRACE(library.name);
+    std::vector<Include> broken;
+    int files_inside = 0;
+    for (const char* folder : kWholeTree) {
+      if (library.tests_may_include && (std::string(folder) == "tests/" || std::string(folder) == "bench/")) continue;
+      for (const Include& include : includes_in(folder)) {
+        bool names_it = std::any_of(library.prefixes.begin(), library.prefixes.end(),
+                                    [&](const std::string& p) { return include.header.rfind(p, 0) == 0; });
+        if (!names_it) continue;
+        if (include.file.rfind(library.folder, 0) == 0) {
+          ++files_inside;
+        } else {
+          broken.push_back(include);
+        }
       }
     }
+    EXPECT_TRUE(broken.empty()) << confined_sentence(library) << " But:\n" << listing(broken);
+    EXPECT_GT(files_inside, 0) << library.folder << " was not found including " << library.name
+                               << ": is the source folder right?";
   }
-  EXPECT_TRUE(broken.empty()) << sdl_sentence() << " But:\n" << listing(broken);
-  EXPECT_GT(files_with_sdl, 0) << kSdlHost << " was not found including SDL: is the source folder right?";
 }
 
 TEST(IncludeRules, EachReadmeStatesItsRuleInTheseWords) {
@@ -145,8 +171,10 @@ TEST(IncludeRules, EachReadmeStatesItsRuleInTheseWords) {
     EXPECT_TRUE(readme_text(rule.folder).find(rule_sentence(rule)) != std::string::npos)
         << rule.folder << "README.md does not say: " << rule_sentence(rule);
   }
-  EXPECT_TRUE(readme_text("platform/").find(sdl_sentence()) != std::string::npos)
-      << "platform/README.md does not say: " << sdl_sentence();
+  for (const ConfinedLibrary& library : kConfined) {
+    EXPECT_TRUE(readme_text("platform/").find(confined_sentence(library)) != std::string::npos)
+        << "platform/README.md does not say: " << confined_sentence(library);
+  }
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/dos.h"
-#include "platform/machine.h"
+#include "platform/pc/machine.h"
 #include "tests/support/machine_fixture.h"
 
 namespace {

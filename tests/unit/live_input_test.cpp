@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/live_input.h"
-#include "platform/machine.h"
+#include "platform/host/live_input.h"
+#include "platform/pc/machine.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 
 #include "modex/modex.h"
 #include "platform/dos.h"
-#include "platform/machine.h"
+#include "platform/pc/machine.h"
 #include "tests/support/machine_fixture.h"
 #include "tests/support/picture_difference.h"
 

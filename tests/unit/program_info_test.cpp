@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/program_info.h"
+#include "platform/host/program_info.h"
 
 namespace {
 

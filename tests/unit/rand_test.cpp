@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "platform/rand.h"
+#include "platform/pc/rand.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "modex/xmain.h"
-#include "platform/machine.h"
-#include "platform/realtime_host.h"
+#include "platform/pc/machine.h"
+#include "platform/host/realtime_host.h"
 
 namespace {
 

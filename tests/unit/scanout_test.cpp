@@ -8,7 +8,7 @@
 #include <string>
 
 #include "platform/dos.h"
-#include "platform/machine.h"
+#include "platform/pc/machine.h"
 #include "tests/support/machine_fixture.h"
 #include "tests/support/picture_difference.h"
 
@@ -207,6 +207,9 @@ TEST_F(ScanOutTest, MaximumScanLineAndDoubleScanSetTheNumberOfPixelLines) {
     outpw(0x3D4, static_cast<uint16_t>(0x09 | c.max_scan_line << 8));
     EXPECT_TRUE(frame_matches(vga_.scan_out(), 320, c.height, [](int x, int y) { return card(x % 4, y * 80 + x / 4); }))
         << "CRTC 0x09 = " << int(c.max_scan_line);
+    // Hosts take the screen's size without a scan-out.
+    EXPECT_EQ(vga_.screen_size().width, 320);
+    EXPECT_EQ(vga_.screen_size().height, c.height) << "CRTC 0x09 = " << int(c.max_scan_line);
   }
 }
 
@@ -231,6 +234,8 @@ TEST_F(ScanOutTest, SixteenColourPlanarModeGoesThroughTheAttributePalette) {
     for (int p = 0; p < 4; ++p) colour |= (card(p, offset) >> bit & 1) << p;
     return static_cast<uint8_t>(0x40 | 0x30 | (15 - colour));
   }));
+  EXPECT_EQ(vga_.screen_size().width, 640);
+  EXPECT_EQ(vga_.screen_size().height, 240);
 }
 
 TEST_F(ScanOutTest, TextModeAndBlankedScreensAreBlack) {
@@ -240,6 +245,8 @@ TEST_F(ScanOutTest, TextModeAndBlankedScreensAreBlack) {
   EXPECT_EQ(frame.height, 400);
   EXPECT_EQ(frame.pixels, std::vector<uint8_t>(720 * 400, 0));
   EXPECT_EQ(frame.palette[0], (pc::Rgb6{0, 0, 0}));
+  EXPECT_EQ(vga_.screen_size().width, 720);
+  EXPECT_EQ(vga_.screen_size().height, 400);
 
   unchained_320x240();
   set_start(0);
@@ -269,8 +276,8 @@ TEST(IndexedFrameTest, OneDifferenceAnywhereMakesFramesDiffer) {
   frame.pixels.assign(143, 7);
   pc::IndexedFrame same = frame;
   EXPECT_TRUE(frame == same);
-  for (size_t at : {size_t(0), size_t(7), size_t(8), size_t(63), size_t(64), size_t(100), size_t(127), size_t(128),
-                    size_t(142)}) {
+  for (size_t at :
+       {size_t(0), size_t(7), size_t(8), size_t(63), size_t(64), size_t(100), size_t(127), size_t(128), size_t(142)}) {
     pc::IndexedFrame other = frame;
     other.pixels[at] = 8;
     EXPECT_FALSE(frame == other) << "pixel " << at;
@@ -285,3 +292,21 @@ TEST(IndexedFrameTest, OneDifferenceAnywhereMakesFramesDiffer) {
 }
 
 }  // namespace
+
+// A screen takes the picture as 32-bit pixels: each 6-bit component becomes v * 255 / 63,
+// rounded, in the order the screen wants, row by row at the screen's pitch.
+TEST(IndexedFrameTest, PixelsCarryTheExpandedColoursInTheScreensOrder) {
+  pc::IndexedFrame frame;
+  frame.width = 2;
+  frame.height = 2;
+  frame.pixels = {0, 1, 2, 1};
+  frame.palette[0] = {0, 0, 0};
+  frame.palette[1] = {63, 32, 1};   // 255, 130 (32 * 255 / 63 = 129.5), 4
+  frame.palette[2] = {10, 20, 30};  // 40, 81, 121
+  const size_t pitch = 3;           // pixels a row, one more than the picture's width
+  std::vector<uint32_t> argb(pitch * 2, 0xDEADBEEF), rgba(pitch * 2, 0xDEADBEEF);
+  pc::to_pixels(frame, pc::PixelOrder::Argb, argb.data(), pitch * 4);
+  pc::to_pixels(frame, pc::PixelOrder::RgbaBytes, rgba.data(), pitch * 4);
+  EXPECT_EQ(argb, (std::vector<uint32_t>{0xFF000000, 0xFFFF8204, 0xDEADBEEF, 0xFF285179, 0xFFFF8204, 0xDEADBEEF}));
+  EXPECT_EQ(rgba, (std::vector<uint32_t>{0xFF000000, 0xFF0482FF, 0xDEADBEEF, 0xFF795128, 0xFF0482FF, 0xDEADBEEF}));
+}

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/host_options.h"
-#include "platform/script.h"
+#include "platform/host/host_options.h"
+#include "platform/host/script.h"
 
 namespace {
 

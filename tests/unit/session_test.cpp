@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/host_options.h"
-#include "platform/session.h"
-#include "platform/xdg_paths.h"
+#include "platform/host/host_options.h"
+#include "platform/host/session.h"
+#include "platform/host/xdg_paths.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "modex/xmain.h"
-#include "platform/machine.h"
+#include "platform/pc/machine.h"
 #include "tests/support/machine_fixture.h"
 
 namespace {

@@ -12,8 +12,8 @@
 #include "modex/xmain.h"
 #include "mouse/XMOUSE.h"
 #include "platform/dos.h"
-#include "platform/headless_host.h"
-#include "platform/machine.h"
+#include "platform/host/headless_host.h"
+#include "platform/pc/machine.h"
 #include "tests/support/machine_fixture.h"
 #include "tests/support/picture_difference.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/png_file.h"
+#include "platform/host/png_file.h"
 
 namespace assets {
 

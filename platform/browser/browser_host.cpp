@@ -1,0 +1,293 @@
+#include "platform/browser/browser_host.h"
+
+#include <emscripten.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
+#include "platform/host/host_support.h"
+#include "platform/host/live_input.h"
+#include "platform/pc/machine.h"
+#include "platform/host/script.h"
+
+// What the host asks of the page.
+// clang-format off
+EM_JS(int, page_present, (), {
+  return typeof Module.velkaranPage == "object" ? 1 : 0;
+});
+EM_JS(void, page_show, (const uint8_t* rgba, int width, int height, double frame), {
+  Module.velkaranPage.show(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height, frame);
+});
+EM_JS(int, page_wants, (double frame), {
+  return Module.velkaranPage.wants(frame) ? 1 : 0;
+});
+EM_JS(void, page_video_mode, (int graphics), {
+  Module.velkaranPage.videoMode(graphics != 0);
+});
+// A script the page wants played in real time, beside any input of the person (empty for none);
+// the caller frees it.
+EM_JS(char*, page_replay, (), {
+  var text = String(Module.velkaranReplay || "");
+  var size = lengthBytesUTF8(text) + 1;
+  var copy = _malloc(size);
+  stringToUTF8(text, copy, size);
+  return copy;
+});
+// The runtime counts a sleep as a reason to stay alive, and still holds that count when the
+// program runs on after it, so an exit() from there would not end the runtime and the page would
+// never hear of it. Back from a sleep, the program itself is all that runs: the count goes, and
+// an exit() ends the runtime, telling the page the program's status (Module.onExit).
+EM_JS(void, runtime_awake, (), {
+  runtimeKeepaliveCounter = 0;
+});
+// clang-format on
+
+// The sleep that the page's input can end early (browser_host.js).
+extern "C" {
+void velkaran_page_sleep(double ms);
+void velkaran_page_wake();
+}
+
+namespace pc {
+
+namespace {
+
+// When the program has kept the CPU this much longer than model time allowed, the clock is set
+// back to model time instead of letting the program race until it has caught up.
+constexpr Nanos MAX_BEHIND = 50'000'000;
+constexpr Nanos NANOS_PER_MS = 1'000'000;
+
+// While the picture stays the same and no input waits, model time may run this far ahead of the
+// browser's clock before the program sleeps, so that it sleeps once for many retraces instead
+// of once for each. Input ends such a sleep early; a new picture made meanwhile waits until its
+// time has come (SHOWN_EARLY_AT_MOST).
+constexpr Nanos STEADY_LEAD = 250'000'000;
+// A new picture is shown no earlier than this before its time: a little more than a frame, so
+// that one that comes at the pace of the retrace never waits.
+constexpr Nanos SHOWN_EARLY_AT_MOST = 20'000'000;
+// Frames shown unchanged in a row before the picture counts as steady.
+constexpr int STEADY_FRAMES = 2;
+
+// The page hands pointer positions over as fractions of the canvas; the input takes them as
+// points of an area this large.
+constexpr int POINTER_AREA = 1 << 20;
+
+// The page's names of the keys the program is given, where they differ from a script's.
+struct KeyName {
+  const char* page;
+  const char* script;
+};
+constexpr KeyName PAGE_KEY_NAMES[] = {
+    {"ArrowUp", "Up"}, {"ArrowDown", "Down"}, {"ArrowLeft", "Left"}, {"ArrowRight", "Right"}, {"Esc", "Escape"},
+};
+// Keys that keep their meaning in the browser even where a script could name them.
+constexpr const char* BROWSER_KEYS[] = {"F5", "F11", "F12"};
+
+class BrowserHost;
+BrowserHost* the_host = nullptr;
+// The session's input as a script. It outlives the host and the program's own end (it is never
+// destroyed), so that the page can still hand it out after the program has ended.
+std::string& recording = *new std::string;
+
+class BrowserHost : public Host {
+ public:
+  BrowserHost(std::string program, Script replay) : program_(std::move(program)), replay_(std::move(replay)) {
+    the_host = this;
+    recording = "# input recorded by " + program_ + " in a browser; replay with --headless --script=FILE\n";
+    if (auto seed = fixed_calendar_start()) recording += format_seed(*seed) + "\n";
+  }
+  ~BrowserHost() override { the_host = nullptr; }
+
+  bool real_time() const override { return true; }
+
+  // As in the window: the clock is the model time the host has let pass, and the wall clock
+  // holds it back once a frame, at the retrace.
+  Nanos elapsed() override { return allowed_; }
+  void wait(Nanos until) override { allowed_ = std::max(allowed_, until); }
+
+  void on_video_mode(Machine& machine, bool graphics) override {
+    machine_ = &machine;
+    graphics_ = graphics;
+    shown_ = IndexedFrame{};
+    unchanged_frames_ = 0;
+    page_video_mode(graphics);
+  }
+
+  void on_retrace(Machine& machine, uint64_t frame) override {
+    machine_ = &machine;
+    bool replay_left = next_replayed_ < replay_.events.size();
+    keep_pace(machine.frame_start(), unchanged_frames_ >= STEADY_FRAMES && input_.empty() && !replay_left);
+    bool replaying = next_replayed_ < replay_.events.size() && replay_.events[next_replayed_].frame <= frame;
+    if (input_.empty() && !replaying) return;
+    // Pointer positions become pixels of the picture as the adapter now sets it up.
+    machine.vga().scan_out(frame_);
+    input_.hand_over(machine, frame, frame_.width, frame_.height, record);
+    while (next_replayed_ < replay_.events.size() && replay_.events[next_replayed_].frame <= frame) {
+      ScriptEvent event = replay_.events[next_replayed_++];
+      if (event.action == ScriptAction::Close) end_program(0);
+      event.frame = frame;
+      replay_feeder_.apply(machine, event, frame_.width, frame_.height);
+      record(event);
+    }
+  }
+
+  void on_display(Machine& machine, uint64_t frame) override {
+    if (!graphics_) return;
+    // When one step of model time passes several frames, only the last is shown, unless the
+    // page wants that frame itself.
+    bool superseded = machine.time_of_frame(frame + 1) <= machine.now();
+    if (superseded && !page_wants(static_cast<double>(frame))) return;
+    machine.vga().scan_out(frame_);
+    if (frame_ == shown_ && !page_wants(static_cast<double>(frame))) {
+      ++unchanged_frames_;
+      return;
+    }
+    unchanged_frames_ = 0;
+    if (machine.now() - clock() > SHOWN_EARLY_AT_MOST) sleep_until(machine.now());
+    shown_ = frame_;
+    rgba_.resize(size_t(frame_.width) * size_t(frame_.height) * 4);
+    to_pixels(frame_, PixelOrder::RgbaBytes, rgba_.data(), size_t(frame_.width) * 4);
+    page_show(rgba_.data(), frame_.width, frame_.height, static_cast<double>(frame));
+  }
+
+  static void record(const ScriptEvent& event) {
+    recording += format_event(event);
+    recording += '\n';
+  }
+
+  // ---- From the page -------------------------------------------------------------------------
+
+  void pointer(double fx, double fy) {
+    if (!graphics_) return;
+    input_.pointer_at(fx * POINTER_AREA, fy * POINTER_AREA, PictureRect{0, 0, POINTER_AREA, POINTER_AREA});
+    velkaran_page_wake();
+  }
+  void button(int button, bool down) {
+    if (graphics_ || !down) {
+      input_.button(button, down);
+      velkaran_page_wake();
+    }
+  }
+  bool key(const char* page_name) {
+    std::string_view name = page_name;
+    for (const char* browser : BROWSER_KEYS) {
+      if (name == browser) return false;
+    }
+    for (const KeyName& k : PAGE_KEY_NAMES) {
+      if (name == k.page) name = k.script;
+    }
+    auto key = live_key(name);
+    if (!key) return false;
+    input_.key(*key);
+    velkaran_page_wake();
+    return true;
+  }
+
+ private:
+  // Holds the program back at the retrace of model time `when` until the browser's clock
+  // reaches it; while the picture is `steady`, only once model time is STEADY_LEAD ahead.
+  void keep_pace(Nanos when, bool steady) {
+    Nanos now = clock();
+    if (when < now - MAX_BEHIND) behind_ += now - when;
+    Nanos remaining = when - clock();
+    if (remaining <= 0 || (steady && remaining < STEADY_LEAD)) return;
+    sleep_until(when);
+  }
+
+  // Sleeps until the browser's clock reaches model time `when`, in whole milliseconds rounded
+  // up, so that a program waiting on the beam wakes about once a retrace. Input ends the sleep
+  // early: the program takes it at once.
+  void sleep_until(Nanos when) {
+    Nanos remaining = when - clock();
+    velkaran_page_sleep(static_cast<double>((remaining + NANOS_PER_MS - 1) / NANOS_PER_MS));
+    runtime_awake();
+    // Woken early by input: the clock is set forward to model time, so that the frames that
+    // answer the input are shown at once rather than when the clock catches up.
+    Nanos early = when - clock();
+    if (early > 0) behind_ -= early;
+  }
+
+  // The browser's clock since the start, moved by what model time has been set back by (a
+  // program that kept the CPU too long) and forward by (input that ended a sleep early).
+  Nanos clock() const {
+    return static_cast<Nanos>((emscripten_get_now() - start_ms_) * double(NANOS_PER_MS)) - behind_;
+  }
+
+  std::string program_;
+  double start_ms_ = emscripten_get_now();
+  Nanos behind_ = 0;
+  Nanos allowed_ = 0;
+  Machine* machine_ = nullptr;
+  bool graphics_ = false;
+  int unchanged_frames_ = 0;  // frames scanned out the same as the one shown, in a row
+
+  IndexedFrame frame_;  // scanned at the last retrace or display
+  IndexedFrame shown_;  // shown last
+  std::vector<uint8_t> rgba_;
+  LiveInput input_;
+  Script replay_;
+  size_t next_replayed_ = 0;
+  InputFeeder replay_feeder_;
+};
+
+}  // namespace
+
+std::unique_ptr<Host> make_browser_host(const HostStart& start, std::string& error) {
+  const HostOptions& options = start.options;
+  if (!page_present()) {
+    error = "no web page to show the program on; under node, run it with --headless";
+    return nullptr;
+  }
+  if (!options.record.empty()) {
+    error = "--record is for the window; the page records every session (Download recording)";
+    return nullptr;
+  }
+  if (!options.frames_dir.empty()) {
+    error = "--frames is for the native build; the page shows the frames on its canvas";
+    return nullptr;
+  }
+  char* replay_text = page_replay();
+  std::string text = replay_text;
+  std::free(replay_text);
+  Script replay;
+  if (!text.empty()) {
+    auto parsed = parse_script(text, "the replayed script", error);
+    if (!parsed) return nullptr;
+    replay = std::move(*parsed);
+  }
+  // Every session is recorded with the second its calendar starts at (--seed, else the real
+  // clock's); a replayed script's own seed takes the place of the real clock's.
+  if (replay.seed && !options.seed) set_fixed_calendar(*replay.seed);
+  return std::make_unique<BrowserHost>(start.program, std::move(replay));
+}
+
+}  // namespace pc
+
+// The page's calls. Each only queues what the program is given at the next retrace, so the page
+// may make them while the program sleeps.
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE void velkaran_pointer(double fx, double fy) {
+  if (pc::the_host) pc::the_host->pointer(fx, fy);
+}
+
+EMSCRIPTEN_KEEPALIVE void velkaran_button(int button, int down) {
+  if (pc::the_host && button >= 0 && button <= 2) pc::the_host->button(button, down != 0);
+}
+
+// Whether the program takes the key named `name` (a KeyboardEvent key); the others stay with
+// the browser.
+EMSCRIPTEN_KEEPALIVE int velkaran_key(const char* name) { return pc::the_host && pc::the_host->key(name) ? 1 : 0; }
+
+// The size of the picture of a `frame_width` x `frame_height` frame in an area of the page, as
+// width << 16 | height: the rule the window follows too.
+EMSCRIPTEN_KEEPALIVE int velkaran_picture_size(int area_width, int area_height, int frame_width, int frame_height) {
+  pc::PictureRect r = pc::picture_rect(std::clamp(area_width, 1, 0x7FFF), std::clamp(area_height, 1, 0x7FFF),
+                                       frame_width, frame_height);
+  return r.width << 16 | r.height;
+}
+
+// The session so far as a script.
+EMSCRIPTEN_KEEPALIVE const char* velkaran_recording() { return pc::recording.c_str(); }
+}

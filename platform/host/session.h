@@ -1,0 +1,147 @@
+// Sessions kept as their input scripts. The machine is deterministic, so a session is its
+// script: the program's arguments, the calendar seed and every input at its frame, with check
+// lines - the digest of the picture shown at a frame - that tell a replay it still shows what
+// the session showed. A host records a session as it goes (SessionRecorder) and a later run
+// replays it to the frame where it stopped and goes on from there (plan_resume).
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/host/script.h"
+#include "platform/pc/vga.h"
+
+namespace pc {
+
+// The digest of a picture for check lines: 64-bit FNV-1a (offset basis 0xcbf29ce484222325,
+// prime 0x100000001b3) over its width and height as 16-bit little-endian numbers, its pixels'
+// palette indexes row after row, then the 256 colours of its palette as r, g, b bytes of 0..63.
+uint64_t frame_digest(const IndexedFrame& frame);
+
+// A recording writes a check line at least this many frames apart (about a second), and the
+// hosts also write one where a session ends or is taken over.
+constexpr uint64_t CHECK_INTERVAL = 60;
+
+// Writes a session's script as it goes: every line reaches the file at once (flushed), so
+// that a session killed at any moment is kept up to its last line.
+class SessionRecorder {
+ public:
+  // A new script at `path`: a comment line, the program's arguments and the calendar seed.
+  static std::unique_ptr<SessionRecorder> create(const std::string& path, const std::string& heading,
+                                                 const std::vector<std::string>& args, std::optional<int64_t> seed,
+                                                 std::string& error);
+  // Goes on with the script at `path`: the file is replaced by `kept` (the script up to where
+  // the session is taken over) and recording goes on after it.
+  static std::unique_ptr<SessionRecorder> resume(const std::string& path, std::string_view kept, std::string& error);
+  ~SessionRecorder();
+  SessionRecorder(const SessionRecorder&) = delete;
+  SessionRecorder& operator=(const SessionRecorder&) = delete;
+
+  const std::string& path() const { return path_; }
+  void event(const ScriptEvent& event);
+  void check(uint64_t frame, uint64_t digest);
+  void comment(const std::string& text);
+  // Whether frame `frame` is due for a check line.
+  bool check_due(uint64_t frame) const { return !last_check_ || frame >= *last_check_ + CHECK_INTERVAL; }
+  bool checked(uint64_t frame) const { return last_check_ && *last_check_ == frame; }
+  // The last frame a line written so far names: a later line may not name an earlier one.
+  uint64_t last_frame() const { return last_frame_; }
+
+ private:
+  SessionRecorder(std::string path, FILE* file) : path_(std::move(path)), file_(file) {}
+  void line(const std::string& text);
+
+  std::string path_;
+  FILE* file_;
+  std::optional<uint64_t> last_check_;
+  uint64_t last_frame_ = 0;
+};
+
+// Plays a script: hands out its input events frame by frame and finds the check lines to
+// verify as the frames are shown.
+class ScriptPlayer {
+ public:
+  ScriptPlayer(Script script, std::string name) : script_(std::move(script)), name_(std::move(name)) {}
+  const Script& script() const { return script_; }
+  // The next event of a frame up to `frame`, taken; nothing when none is due.
+  const ScriptEvent* next_due(uint64_t frame) {
+    if (next_event_ >= script_.events.size() || script_.events[next_event_].frame > frame) return nullptr;
+    return &script_.events[next_event_++];
+  }
+  // The frame of the next event, or nothing when the script's input is spent.
+  std::optional<uint64_t> next_frame() const {
+    if (next_event_ >= script_.events.size()) return std::nullopt;
+    return script_.events[next_event_].frame;
+  }
+  bool spent() const { return next_event_ >= script_.events.size(); }
+  // The check line of frame `frame` when it has one; those of earlier frames are passed over.
+  const ScriptCheck* check_at(uint64_t frame) {
+    while (next_check_ < script_.checks.size() && script_.checks[next_check_].frame < frame) ++next_check_;
+    if (next_check_ >= script_.checks.size() || script_.checks[next_check_].frame != frame) return nullptr;
+    return &script_.checks[next_check_++];
+  }
+  // What to say when frame `check.frame` shows a picture of digest `digest` instead.
+  std::string mismatch(const ScriptCheck& check, uint64_t digest) const;
+
+ private:
+  Script script_;
+  std::string name_;
+  size_t next_event_ = 0;
+  size_t next_check_ = 0;
+};
+
+// A session to take over: the script up to the hand-over frame, and where to go on writing.
+struct ResumePlan {
+  std::string path;
+  Script script;     // the input and check lines up to the hand-over
+  std::string kept;  // the text of the file up to the hand-over, as it was
+  // The person takes over once frame `hand_over` has been shown; input of later frames is theirs.
+  uint64_t hand_over = 0;
+};
+
+// Reads the script at `path` for taking it over. Without `until` the session goes on where it
+// stopped, at the last frame any line names; a close line and whatever follows it are left
+// out, since the session goes on past them. With `until` (going back in a session), only the
+// lines up to that frame are kept and the hand-over is there. On a fault (no file, a malformed
+// line) returns nothing with `error` naming the file and line.
+std::optional<ResumePlan> plan_resume(const std::string& path, std::optional<uint64_t> until, std::string& error);
+
+// What a window that goes back in its session hands to the run that takes it over, when it
+// starts the program again: how far to replay, and the window's speed and place. It travels in
+// the environment variable TAKEOVER_VARIABLE, as "until=F speed=S x=X y=Y w=W h=H full=0|1".
+struct Takeover {
+  uint64_t until = 0;
+  double speed = 1.0;
+  int x = 0, y = 0, w = 0, h = 0;
+  bool fullscreen = false;
+};
+constexpr const char* TAKEOVER_VARIABLE = "PC_HOST_TAKEOVER";
+std::string format_takeover(const Takeover& takeover);
+std::optional<Takeover> parse_takeover(std::string_view text);
+
+struct HostOptions;
+// The command line that starts the program again to take its own session (the script at
+// `session`) over: the one it was started with (argv[0] first), less the options the session
+// already holds (--resume, --record, --seed, --speed), with --frames naming the folder the host
+// resolved (the program may have changed folder since), and --resume=SESSION at the end.
+std::vector<std::string> takeover_command(const std::vector<std::string>& command_line, const HostOptions& options,
+                                          const std::string& session);
+
+// ---- Where sessions are kept ---------------------------------------------------------------
+// The folder of a program's sessions, $XDG_STATE_HOME/PROGRAM/sessions; nothing without a home.
+std::optional<std::string> sessions_folder(const std::string& program);
+// A new file in `folder`, named by the local date and time (2026-01-31-201502.txt), created
+// empty; the folder is made when missing. Nothing (with `error`) when it cannot be.
+std::optional<std::string> new_session_file(const std::string& folder, std::string& error);
+// The session file written last, or nothing when the folder holds none.
+std::optional<std::string> latest_session_file(const std::string& folder);
+// Removes the oldest session files beyond the newest `keep`.
+void prune_session_files(const std::string& folder, size_t keep);
+constexpr size_t SESSIONS_KEPT = 20;
+
+}  // namespace pc
