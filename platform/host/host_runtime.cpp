@@ -166,13 +166,6 @@ std::optional<ResumePlan> plan_the_resume(const Runtime& rt, std::optional<uint6
     return 0;
   }
 
-  // A window going back in its session starts the program again with this; it is for this run
-  // alone.
-  if (const char* takeover = std::getenv(TAKEOVER_VARIABLE)) {
-    if (rt.options.resume) rt.start.takeover = parse_takeover(takeover);
-    unsetenv(TAKEOVER_VARIABLE);
-  }
-
   // --help: the program's own usage text (DOS programs give it for a lone "?"), without a
   // window and without input, then the host's options.
   static char question[] = "?";
@@ -200,9 +193,7 @@ std::optional<ResumePlan> plan_the_resume(const Runtime& rt, std::optional<uint6
     script = std::move(*parsed);
   }
   if (rt.options.resume) {
-    std::optional<uint64_t> until;
-    if (rt.start.takeover) until = rt.start.takeover->until;
-    rt.start.resume = plan_the_resume(rt, until, error);
+    rt.start.resume = plan_the_resume(rt, std::nullopt, error);
     if (!rt.start.resume) {
       host_message(name, error);
       return EXIT_HOST_USAGE;

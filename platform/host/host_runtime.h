@@ -25,7 +25,6 @@ struct HostStart {
   std::vector<std::string> program_args;
   std::optional<int64_t> calendar;  // where the calendar clock starts, when fixed
   std::optional<ResumePlan> resume;
-  std::optional<Takeover> takeover;  // set when this run goes back in a session it ran before
 };
 
 using ProgramMain = int (*)(int argc, char** argv);

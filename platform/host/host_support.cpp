@@ -21,8 +21,7 @@ void InputFeeder::apply(Machine& machine, const ScriptEvent& event, int width, i
     case ScriptAction::Move: machine.mouse().queue_position(when, event.x, event.y, width, height); break;
     case ScriptAction::Press:
     case ScriptAction::Release: {
-      int bit = 1 << event.button;
-      int buttons = event.action == ScriptAction::Press ? buttons_ | bit : buttons_ & ~bit;
+      int buttons = buttons_after(event);
       if (buttons != buttons_) machine.mouse().queue_buttons(when, buttons);
       buttons_ = buttons;
       break;
@@ -30,6 +29,13 @@ void InputFeeder::apply(Machine& machine, const ScriptEvent& event, int width, i
     case ScriptAction::Key: machine.keyboard().queue(when, event.key); break;
     case ScriptAction::Close: break;  // the host ends the program
   }
+}
+
+int InputFeeder::buttons_after(const ScriptEvent& event) const {
+  int bit = 1 << event.button;
+  if (event.action == ScriptAction::Press) return buttons_ | bit;
+  if (event.action == ScriptAction::Release) return buttons_ & ~bit;
+  return buttons_;
 }
 
 FrameWriter::FrameWriter(const HostOptions& options) : options_(options), dir_(options.frames_dir) {}

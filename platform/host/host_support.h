@@ -22,10 +22,14 @@ class InputFeeder {
  public:
   // `width` x `height` is the screen of the current mode, for pointer positions.
   void apply(Machine& machine, const ScriptEvent& event, int width, int height);
+  // Follows `event` without a machine to give it to: the buttons it leaves held. A host that
+  // hands the input to a program in another process keeps its state so.
+  void follow(const ScriptEvent& event) { buttons_ = buttons_after(event); }
   // The buttons held, as bits: 1 left, 2 right, 4 middle.
   int buttons() const { return buttons_; }
 
  private:
+  int buttons_after(const ScriptEvent& event) const;
   int buttons_ = 0;
 };
 

@@ -54,8 +54,8 @@ void LiveInput::key(Keystroke key) {
   pending_.push_back(input);
 }
 
-void LiveInput::hand_over(Machine& machine, uint64_t frame, int width, int height,
-                          const std::function<void(const ScriptEvent&)>& record) {
+std::vector<ScriptEvent> LiveInput::events_of(uint64_t frame, int width, int height) {
+  std::vector<ScriptEvent> events;
   for (Pending& input : pending_) {
     ScriptEvent& event = input.event;
     event.frame = frame;
@@ -67,10 +67,37 @@ void LiveInput::hand_over(Machine& machine, uint64_t frame, int width, int heigh
       last_x_ = event.x;
       last_y_ = event.y;
     }
+    events.push_back(event);
+  }
+  pending_.clear();
+  return events;
+}
+
+void LiveInput::hand_over(Machine& machine, uint64_t frame, int width, int height,
+                          const std::function<void(const ScriptEvent&)>& record) {
+  for (const ScriptEvent& event : events_of(frame, width, height)) {
     feeder_.apply(machine, event, width, height);
     if (record) record(event);
   }
+}
+
+std::vector<ScriptEvent> LiveInput::take(uint64_t frame, int width, int height) {
+  std::vector<ScriptEvent> events = events_of(frame, width, height);
+  for (const ScriptEvent& event : events) feeder_.follow(event);
+  return events;
+}
+
+void LiveInput::restart(const std::vector<ScriptEvent>& events) {
   pending_.clear();
+  feeder_ = InputFeeder{};
+  last_x_ = last_y_ = -1;
+  for (const ScriptEvent& event : events) {
+    feeder_.follow(event);
+    if (event.action == ScriptAction::Move) {
+      last_x_ = event.x;
+      last_y_ = event.y;
+    }
+  }
 }
 
 void LiveInput::replay(Machine& machine, const ScriptEvent& event, int width, int height) {

@@ -45,6 +45,13 @@ class LiveInput {
   // input that follows goes on from the state it leaves.
   void replay(Machine& machine, const ScriptEvent& event, int width, int height);
 
+  // The input of retrace `frame` for a program in another process, as `hand_over` would give
+  // it; the input's state follows it.
+  std::vector<ScriptEvent> take(uint64_t frame, int width, int height);
+  // Starts again from no input and follows `events` (a session's, up to where it is taken over):
+  // the person's input goes on from the state they leave.
+  void restart(const std::vector<ScriptEvent>& events);
+
   // At the start of retrace `frame`: hands the input over, pointer positions becoming pixels of
   // the screen of the current mode, `width` x `height`. Each event handed over goes to `record`
   // as its script line.
@@ -56,6 +63,8 @@ class LiveInput {
     ScriptEvent event;
     double fx = 0, fy = 0;  // a Move's position as a fraction of the picture
   };
+  // The pending input as events of frame `frame`, pointer positions that change nothing left out.
+  std::vector<ScriptEvent> events_of(uint64_t frame, int width, int height);
   std::vector<Pending> pending_;
   InputFeeder feeder_;
   int last_x_ = -1, last_y_ = -1;

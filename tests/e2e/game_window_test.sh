@@ -173,6 +173,8 @@ done
 
 # The X server ends under the game on its title screen: the game ends too, rather than wait on
 # the dead connection.
+# The pointer waits in the screen's corner, away from where the window maps.
+xdotool mousemove 0 0
 (cd "$build" && exec ./velkaran) >gone-out.txt 2>gone-err.txt &
 game_pid=$!
 pids+=($game_pid)
