@@ -8,8 +8,8 @@
 
 #include "platform/host/host_support.h"
 #include "platform/host/live_input.h"
-#include "platform/pc/machine.h"
 #include "platform/host/script.h"
+#include "platform/pc/machine.h"
 
 // What the host asks of the page.
 // clang-format off
@@ -122,12 +122,15 @@ class BrowserHost : public Host {
     if (input_.empty() && !replaying) return;
     // Pointer positions become pixels of the picture as the adapter now sets it up.
     machine.vga().scan_out(frame_);
+    // The person's input and the replayed script's share one button state, and each event is
+    // recorded as it is applied, so that the recording replays to the same input: the person's
+    // release of a button the script holds lets go of it, as it does in the replay.
     input_.hand_over(machine, frame, frame_.width, frame_.height, record);
     while (next_replayed_ < replay_.events.size() && replay_.events[next_replayed_].frame <= frame) {
       ScriptEvent event = replay_.events[next_replayed_++];
       if (event.action == ScriptAction::Close) end_program(0);
       event.frame = frame;
-      replay_feeder_.apply(machine, event, frame_.width, frame_.height);
+      input_.replay(machine, event, frame_.width, frame_.height);
       record(event);
     }
   }
@@ -228,7 +231,6 @@ class BrowserHost : public Host {
   LiveInput input_;
   Script replay_;
   size_t next_replayed_ = 0;
-  InputFeeder replay_feeder_;
 };
 
 }  // namespace

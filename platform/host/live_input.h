@@ -41,8 +41,10 @@ class LiveInput {
   // The buttons held as the program sees them, as bits: 1 left, 2 right, 4 middle.
   int buttons() const { return feeder_.buttons(); }
 
-  // A scripted event given to the program while a recorded session is replayed; the person's
-  // input that follows goes on from the state it leaves.
+  // A scripted event given to the program: a recorded session the window replays before the
+  // person takes over, or a script the browser replays beside the person's input. It changes the
+  // same button state as the person's input, so that a person's release lets go of a button the
+  // script holds, and the other way round, as when the two are replayed from one recording.
   void replay(Machine& machine, const ScriptEvent& event, int width, int height);
 
   // The input of retrace `frame` for a program in another process, as `hand_over` would give

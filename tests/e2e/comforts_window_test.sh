@@ -6,8 +6,10 @@
 #     1920x1080); a display that cannot be opened is named;
 #  2. the system pointer is hidden over the picture and shown over the border, and kept with
 #     --system-pointer (asked of the X server through XFIXES);
-#  3. full screen and back, without a window manager and with one (openbox), shows the whole
-#     picture each time;
+#  3. full screen and back shows the whole picture each time: without a window manager, with one
+#     (openbox, which then holds the window full screen), after it quit (leaving its check
+#     property on the root, naming a window gone with it) and with the root naming a window that
+#     does not name itself back, the last two taken for no manager;
 #  4. a session killed (SIGKILL) in the middle of a game is taken over with --resume at the frame
 #     where its script stopped, showing the same picture; played on and closed, the whole
 #     script replays headless, every check line found true, to the picture the window showed;
@@ -17,13 +19,14 @@
 #  7. F12 writes the frame on the screen as a PNG into the pictures folder, the title says where,
 #     and it is the headless frame of that moment; the window's keys never reach the program;
 #  8. damaged or foreign session files are refused with a message naming the line.
-# Usage: comforts_window_test.sh BUILD_DIR WORK_DIR CURSOR_PROBE WM_CLOSE
+# Usage: comforts_window_test.sh BUILD_DIR WORK_DIR CURSOR_PROBE WM_CLOSE WM_CHECK
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 build=$(cd "$1" && pwd)
 work=$2
 cursor_probe=$3
 wm_close=$4
+wm_check=$5
 
 rm -rf "$work"
 mkdir -p "$work"
@@ -50,11 +53,13 @@ changed_squares() {
   echo "${changed[*]}"
 }
 
-# Starts the game in the build folder with arguments "$@"; sets game_pid and window.
+# Starts the game in the build folder with arguments "$@"; sets game_pid, game_err (its error
+# output) and window.
 start_game() {
   local name=$1
   shift
-  (cd "$build" && exec ./velkaran "$@") >"$name-out.txt" 2>"$name-err.txt" &
+  game_err="$name-err.txt"
+  (cd "$build" && exec ./velkaran "$@") >"$name-out.txt" 2>"$game_err" &
   game_pid=$!
   pids+=($game_pid)
   window=$(find_window 'Velkaran.*' "$name-err.txt")
@@ -119,17 +124,25 @@ xdotool windowsize "$window" 640 480
 
 # The system pointer waits in the screen's corner, where the full screen's picture begins: the
 # game's pointer goes there.
-fullscreen_and_back() {  # $1: a word for the messages
+fullscreen_and_back() {  # $1: a word for the messages; $2: "managed" when a window manager runs
   xdotool key F11
   sleep 0.5
-  expect_window_size "$window" 1024 768
-  import -window "$window" "full-$1.png"
+  kill -0 "$game_pid" 2>/dev/null || fail "the game ended on full screen $1: $(cat "$game_err")"
+  # The whole screen, kept to be seen when the test fails.
+  import -window root "full-$1.png"
+  expect_window_size "$window" 1024 768 "in full screen $1 (see $PWD/full-$1.png)"
+  # Asked of a window manager, full screen is a state the manager sets on the window; taken by
+  # the window itself, it is only a size.
+  if [[ ${2:-} == managed ]]; then
+    xprop -id "$window" _NET_WM_STATE | grep -q _NET_WM_STATE_FULLSCREEN ||
+      fail "full screen $1 is not the window manager's: $(xprop -id "$window" _NET_WM_STATE)"
+  fi
   convert "full-$1.png" -crop 960x720+32+24 +repage "full-$1-picture.png"
   [[ $(compare -metric AE "full-$1-picture.png" corner-3x.png null: 2>&1 || true) == 0 ]] ||
     fail "full screen $1 does not show the whole picture at three times its size (see $PWD/full-$1.png)"
   xdotool key alt+Return
   sleep 0.5
-  expect_window_size "$window" 640 480
+  expect_window_size "$window" 640 480 "back from full screen $1"
   expect_window_picture "$window" corner-2x.png "back-$1.png" "the title at twice its size after full screen $1"
 }
 xdotool mousemove 0 0
@@ -154,11 +167,30 @@ sleep 0.3
 [[ $("$cursor_probe") == shown* ]] || fail "--system-pointer did not keep the pointer: $("$cursor_probe")"
 xdotool mousemove 0 0
 sleep 0.3
-fullscreen_and_back "with a window manager"
+fullscreen_and_back "with a window manager" managed
 xdotool key Escape
 wait_for_exit "$game_pid"
 kill "$wm_pid"
 wait "$wm_pid" 2>/dev/null || true
+
+# ---- ... and after it quit ------------------------------------------------------------------------
+
+# The window manager's check property stays on the root, naming a window that went with it: the
+# game must not ask a manager that is gone. Then the root names the game's own window, which
+# exists but does not name itself back, as when a new window takes the old one's id.
+left=$(xprop -root _NET_SUPPORTING_WM_CHECK)
+[[ $left == *"window id #"* ]] || fail "openbox took its check property with it: $left"
+xwininfo -id "${left##* }" >/dev/null 2>&1 && fail "the window openbox named still exists: $left"
+start_game quit
+xdotool mousemove 0 0
+sleep 0.3
+fullscreen_and_back "after the window manager quit"
+"$wm_check" "$window"
+[[ $(xprop -root _NET_SUPPORTING_WM_CHECK) == *"window id # $(printf '0x%x' "$window")" ]] ||
+  fail "the root does not name the game's window: $(xprop -root _NET_SUPPORTING_WM_CHECK)"
+fullscreen_and_back "with the root naming a window that does not name itself"
+xdotool key Escape
+wait_for_exit "$game_pid"
 
 # A display that cannot be opened is named.
 status=0

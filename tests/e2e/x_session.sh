@@ -56,11 +56,11 @@ find_window() {
   echo "$found"
 }
 
-# Fails unless window $1 is $2 x $3 pixels.
+# Fails unless window $1 is $2 x $3 pixels; $4, when given, ends the failure message.
 expect_window_size() {
   local WIDTH HEIGHT X Y SCREEN WINDOW
   eval "$(xdotool getwindowgeometry --shell "$1")"
-  [[ $WIDTH == "$2" && $HEIGHT == "$3" ]] || fail "window is ${WIDTH}x${HEIGHT}, not $2x$3"
+  [[ $WIDTH == "$2" && $HEIGHT == "$3" ]] || fail "window is ${WIDTH}x${HEIGHT}, not $2x$3${4:+ $4}"
 }
 
 # Sets `differing` to the number of pixels in which the pictures $1 and $2 differ (files, or

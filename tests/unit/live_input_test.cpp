@@ -1,8 +1,10 @@
 // The input of a person at a real-time host, which the window and the browser share: where the
 // picture lies, pointer positions as fractions of it, movements merged between retraces, keys
-// by name, and what is handed over and recorded at the retrace.
+// by name, what is handed over and recorded at the retrace, and scripted events sharing the
+// person's buttons and pointer.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -106,6 +108,65 @@ TEST_F(LiveInputTest, HandedOverInputReachesTheDriverAndTheKeyboard) {
   EXPECT_EQ(r.x.edx, 99u);
   EXPECT_EQ(r.x.ebx, 1u);
   EXPECT_EQ(getch(), 'a');
+}
+
+struct ButtonStep {
+  bool replayed;  // a scripted event (LiveInput::replay), else the person's, handed over
+  int button;     // 0 left, 1 right
+  bool down;
+  unsigned buttons;  // what the driver then reports: 1 left, 2 right
+};
+// Worked by hand: one set of buttons, whoever presses or releases them.
+const ButtonStep kButtonSteps[] = {
+    {true, 0, true, 1},    // the script holds left
+    {false, 1, true, 3},   // the person adds right
+    {false, 1, false, 1},  // and lets it go: the script's left stays held
+    {false, 0, true, 1},   // left is held already
+    {false, 0, false, 0},  // the person's release lets go of the script's left
+    {true, 0, false, 0},   // the script's release then changes nothing
+    {true, 1, true, 2},    // the script holds right
+    {false, 1, false, 0},  // the person lets it go
+};
+
+TEST_F(LiveInputTest, ScriptedAndPersonsButtonsAreOneState) {
+  for (size_t i = 0; i < std::size(kButtonSteps); ++i) {
+    const ButtonStep& step = kButtonSteps[i];
+    std::vector<std::string> recorded;
+    if (step.replayed) {
+      machine_.advance_to_next_retrace();
+      pc::ScriptEvent event;
+      event.frame = machine_.frame();
+      event.action = step.down ? pc::ScriptAction::Press : pc::ScriptAction::Release;
+      event.button = step.button;
+      input_.replay(machine_, event, 320, 200);
+    } else {
+      input_.button(step.button, step.down);
+      recorded = HandOver();
+    }
+    // The driver keeps a press visible for two retraces before a release may follow it.
+    machine_.advance_to_next_retrace();
+    machine_.advance_to_next_retrace();
+    REGS r{};
+    r.x.eax = 0x03;
+    int86(0x33, &r, &r);
+    EXPECT_EQ(r.x.ebx, step.buttons) << "step " << i;
+    EXPECT_EQ(input_.buttons(), static_cast<int>(step.buttons)) << "step " << i;
+    EXPECT_EQ(recorded.size(), step.replayed ? 0u : 1u) << "step " << i;  // only the person's input is recorded here
+  }
+}
+
+TEST_F(LiveInputTest, AScriptedMoveIsWhereThePointerLastWas) {
+  machine_.advance_to_next_retrace();
+  pc::ScriptEvent event;
+  event.frame = machine_.frame();
+  event.action = pc::ScriptAction::Move;
+  event.x = 40;
+  event.y = 30;
+  input_.replay(machine_, event, 320, 200);
+  input_.pointer_at(100 + 2 * 40 + 1, 50 + 2 * 30 + 1, picture_);  // the same screen pixel
+  EXPECT_EQ(HandOver(), std::vector<std::string>{});
+  input_.pointer_at(100 + 2 * 41, 50 + 2 * 30, picture_);
+  EXPECT_EQ(HandOver(), std::vector<std::string>{"at 3 move 41 30"});
 }
 
 }  // namespace
