@@ -8,6 +8,7 @@
 
 #include "platform/host/host_support.h"
 #include "platform/host/live_input.h"
+#include "platform/host/pacer.h"
 #include "platform/host/script.h"
 #include "platform/pc/machine.h"
 
@@ -53,10 +54,10 @@ namespace pc {
 
 namespace {
 
-// When the program has kept the CPU this much longer than model time allowed, the clock is set
-// back to model time instead of letting the program race until it has caught up.
-constexpr Nanos MAX_BEHIND = 50'000'000;
 constexpr Nanos NANOS_PER_MS = 1'000'000;
+
+// The browser's clock, in nanoseconds.
+Nanos browser_wall_clock() { return static_cast<Nanos>(emscripten_get_now() * double(NANOS_PER_MS)); }
 
 // While the picture stays the same and no input waits, model time may run this far ahead of the
 // browser's clock before the program sleeps, so that it sleeps once for many retraces instead
@@ -147,7 +148,7 @@ class BrowserHost : public Host {
       return;
     }
     unchanged_frames_ = 0;
-    if (machine.now() - clock() > SHOWN_EARLY_AT_MOST) sleep_until(machine.now());
+    if (machine.now() - pacer_.clock() > SHOWN_EARLY_AT_MOST) sleep_until(machine.now());
     shown_ = frame_;
     rgba_.resize(size_t(frame_.width) * size_t(frame_.height) * 4);
     to_pixels(frame_, PixelOrder::RgbaBytes, rgba_.data(), size_t(frame_.width) * 4);
@@ -191,9 +192,7 @@ class BrowserHost : public Host {
   // Holds the program back at the retrace of model time `when` until the browser's clock
   // reaches it; while the picture is `steady`, only once model time is STEADY_LEAD ahead.
   void keep_pace(Nanos when, bool steady) {
-    Nanos now = clock();
-    if (when < now - MAX_BEHIND) behind_ += now - when;
-    Nanos remaining = when - clock();
+    Nanos remaining = pacer_.wall_wait(when);
     if (remaining <= 0 || (steady && remaining < STEADY_LEAD)) return;
     sleep_until(when);
   }
@@ -202,24 +201,16 @@ class BrowserHost : public Host {
   // up, so that a program waiting on the beam wakes about once a retrace. Input ends the sleep
   // early: the program takes it at once.
   void sleep_until(Nanos when) {
-    Nanos remaining = when - clock();
+    Nanos remaining = when - pacer_.clock();
     velkaran_page_sleep(static_cast<double>((remaining + NANOS_PER_MS - 1) / NANOS_PER_MS));
     runtime_awake();
     // Woken early by input: the clock is set forward to model time, so that the frames that
     // answer the input are shown at once rather than when the clock catches up.
-    Nanos early = when - clock();
-    if (early > 0) behind_ -= early;
-  }
-
-  // The browser's clock since the start, moved by what model time has been set back by (a
-  // program that kept the CPU too long) and forward by (input that ended a sleep early).
-  Nanos clock() const {
-    return static_cast<Nanos>((emscripten_get_now() - start_ms_) * double(NANOS_PER_MS)) - behind_;
+    pacer_.bring_forward(when);
   }
 
   std::string program_;
-  double start_ms_ = emscripten_get_now();
-  Nanos behind_ = 0;
+  Pacer pacer_{browser_wall_clock};
   Nanos allowed_ = 0;
   Machine* machine_ = nullptr;
   bool graphics_ = false;

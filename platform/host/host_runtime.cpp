@@ -12,8 +12,8 @@
 
 #include "platform/host/headless_host.h"
 #include "platform/host/host_support.h"
-#include "platform/pc/machine.h"
 #include "platform/host/script.h"
+#include "platform/pc/machine.h"
 
 namespace pc {
 

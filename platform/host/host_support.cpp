@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "platform/pc/machine.h"
 #include "platform/host/png_file.h"
+#include "platform/pc/machine.h"
 
 namespace pc {
 

@@ -164,28 +164,35 @@ void LinkedHost::park(Machine& machine, uint64_t frame) {
     while (waitpid(-1, nullptr, WNOHANG) > 0) {
     }
   }
-  std::cout.flush();
-  std::fflush(stdout);
-  std::fflush(stderr);
-  pid_t pid = fork();
-  if (pid < 0) return;
-  if (pid > 0) {
-    parked_any_ = true;
-    LinkHeader header;
-    header.kind = LinkKind::Snapshot;
-    header.frame = frame;
-    header.value = static_cast<int32_t>(pid);
-    send(header);
-    return;
+  std::optional<LinkMessage> order;  // set once this process is a copy that has been woken
+  for (;;) {
+    std::cout.flush();
+    std::fflush(stdout);
+    std::fflush(stderr);
+    pid_t pid = fork();
+    if (pid < 0 && !order) return;
+    if (pid != 0) {
+      if (pid > 0) {
+        parked_any_ = true;
+        LinkHeader header;
+        header.kind = LinkKind::Snapshot;
+        header.frame = frame;
+        header.value = static_cast<int32_t>(pid);
+        send(header);
+      }
+      if (!order) return;
+      break;
+    }
+    // The parked copy: it holds no link until it is woken, so that the host sees the program's
+    // end when the program ends.
+    link_.close();
+    order = wait_for_wake();
+    if (!order) std::_Exit(0);
+    link_ = LinkEnd(order->fd);
+    parked_any_ = false;
+    // Woken, it parks a copy of itself in its place before it goes on, so that the host keeps a
+    // snapshot of this frame to go back to again.
   }
-
-  // The parked copy: it holds no link until it is woken, so that the host sees the program's
-  // end when the program ends.
-  link_.close();
-  std::optional<LinkMessage> order = wait_for_wake();
-  if (!order) std::_Exit(0);
-  link_ = LinkEnd(order->fd);
-  parked_any_ = false;
 
   // The session's input from this frame to the one to go back to.
   Script script;

@@ -99,7 +99,9 @@ class SharedPicture {
   // The largest screen the adapter can give (2048 x 2048), mapped once; pages untouched cost
   // nothing.
   static std::optional<SharedPicture> create(std::string& error);
-  SharedPicture(SharedPicture&& other) noexcept : memory_(other.memory_), size_(other.size_) { other.memory_ = nullptr; }
+  SharedPicture(SharedPicture&& other) noexcept : memory_(other.memory_), size_(other.size_) {
+    other.memory_ = nullptr;
+  }
   SharedPicture(const SharedPicture&) = delete;
   SharedPicture& operator=(const SharedPicture&) = delete;
   ~SharedPicture();

@@ -104,12 +104,13 @@ bool Screen::start_video(std::string& error) {
   }
   if (wayland_display) {
     drivers += drivers.empty() ? "wayland" : ",wayland";
-    displays += std::string(displays.empty() ? "" : " or ") + "the Wayland display '" + wayland_display +
-                "' (WAYLAND_DISPLAY)";
+    displays +=
+        std::string(displays.empty() ? "" : " or ") + "the Wayland display '" + wayland_display + "' (WAYLAND_DISPLAY)";
   }
   if (drivers.empty()) {
-    error = "cannot open a window (no display: DISPLAY and WAYLAND_DISPLAY are unset); without a display, run with "
-            "--headless";
+    error =
+        "cannot open a window (no display: DISPLAY and WAYLAND_DISPLAY are unset); without a display, run with "
+        "--headless";
     return false;
   }
   SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());

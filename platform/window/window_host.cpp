@@ -129,13 +129,12 @@ class WindowProcess {
     const LinkHeader& h = message.header;
     switch (h.kind) {
       case LinkKind::VideoMode: return video_mode(h.value != 0, h.width);
-      case LinkKind::Retrace:
-        refresh_hz_ = h.value / 1000.0;
-        return retrace(h.frame, h.time, h.width, h.height);
+      case LinkKind::Retrace: refresh_hz_ = h.value / 1000.0; return retrace(h.frame, h.time, h.width, h.height);
       case LinkKind::Display: return display(h.frame, h.value != 0);
       case LinkKind::Snapshot: shelf_.add(h.frame, ParkedCopy(h.value)); return;
       case LinkKind::Progress:
-        if (screen_.is_open()) screen_.show_progress(hand_over_ > 0 ? int(std::min<uint64_t>(100, h.frame * 100 / hand_over_)) : 100);
+        if (screen_.is_open())
+          screen_.show_progress(hand_over_ > 0 ? int(std::min<uint64_t>(100, h.frame * 100 / hand_over_)) : 100);
         take_events();
         if (close_requested_) finish_closed();
         return;
@@ -258,13 +257,20 @@ class WindowProcess {
       shelf_.add(snapshot->first, std::move(snapshot->second));
       return screen_.notify("cannot go back: " + error);
     }
-    shelf_.discard_after(until);
 
-    // The program that ran ends here; its link goes with it.
+    // The program that ran ends here; its link goes with it, once the snapshots it parked on the
+    // way have been heard of (the copies past `until` are then let go).
     kill(program_, SIGKILL);
     int status = 0;
     waitpid(program_, &status, 0);
+    for (;;) {
+      bool gone = false;
+      std::optional<LinkMessage> left = link_.receive(0, gone);
+      if (!left) break;
+      if (left->header.kind == LinkKind::Snapshot) shelf_.add(left->header.frame, ParkedCopy(left->header.value));
+    }
     link_.close();
+    shelf_.discard_after(until);
 
     auto link = LinkEnd::pair();
     if (!link) finish_with(EXIT_HOST_USAGE, "cannot make a link to the program");
@@ -586,8 +592,7 @@ std::unique_ptr<Host> make_window_host(const HostStart& start, std::string& erro
   prctl(PR_SET_CHILD_SUBREAPER, 1);
   link->second.close();
   handoff->second.close();
-  WindowProcess window(start, std::move(session), std::move(link->first), std::move(handoff->first), *picture,
-                       program);
+  WindowProcess window(start, std::move(session), std::move(link->first), std::move(handoff->first), *picture, program);
   window.run();
 }
 

@@ -14,7 +14,9 @@
 #     where its script stopped, showing the same picture; played on and closed, the whole
 #     script replays headless, every check line found true, to the picture the window showed;
 #  5. F9 after a person's move and the computer's reply brings back the position before the
-#     move, and the person plays another;
+#     move, and the person plays another; the move cut off is kept and can be resumed; F9 held
+#     down is one step back, and twenty steps back (with a window manager, in step 3) leave the
+#     window where it was and the game's open files as they were;
 #  6. --speed=0.5, then F8 up to 4: model time (frames of the script) against the wall clock;
 #  7. F12 writes the frame on the screen as a PNG into the pictures folder, the title says where,
 #     and it is the headless frame of that moment; the window's keys never reach the program;
@@ -170,6 +172,31 @@ sleep 0.3
 fullscreen_and_back "with a window manager" managed
 xdotool key Escape
 wait_for_exit "$game_pid"
+
+# Twenty steps back leave the window where it was, the same window, and the game's files as
+# they were: nothing is opened again or left open at each.
+start_game twenty
+point_at 20 20
+xdotool click 1
+point_away
+sleep 2
+geometry() { xdotool getwindowgeometry "$window" | tr -s ' ' | tr '\n' ' '; }
+files() { find "/proc/$game_pid/fd" -mindepth 1 | wc -l; }
+where_before=$(geometry)
+files_before=$(files)
+for _ in $(seq 20); do
+  xdotool key F9
+  sleep 0.25
+done
+sleep 0.5
+[[ $(xdotool search --name '^Velkaran' | wc -l) == 1 ]] || fail "twenty steps back left $(xdotool search --name '^Velkaran' | wc -l) windows"
+[[ $(geometry) == "$where_before" ]] || fail "twenty steps back moved the window: $where_before, then $(geometry)"
+[[ $(files) == "$files_before" ]] ||
+  fail "twenty steps back changed the game's open files from $files_before to $(files): $(ls -l "/proc/$game_pid/fd")"
+(( $(grep -c '^# taken over' "$(newest_session)") == 20 )) ||
+  fail "twenty presses of F9 took $(grep -c '^# taken over' "$(newest_session)") steps back"
+xdotool key Escape
+wait_for_exit "$game_pid"
 kill "$wm_pid"
 wait "$wm_pid" 2>/dev/null || true
 
@@ -264,12 +291,43 @@ expect_window_settles "$window" rewind-other.png rewind-back.png
 changed=" $(changed_squares rewind-before.png rewind-other.png) "
 [[ $changed =~ ^\ (8|9|10|11)\ (12|13|14|15)\ 18\ 22\ $ ]] ||
   fail "after going back, the other move changed squares$changed, not 18, 22 and a red man's step"
-grep -q 'key F9' "$(newest_session)" && fail "F9 reached the program"
+rewound=$(newest_session)
+grep -q 'key F9' "$rewound" && fail "F9 reached the program"
+# The move F9 cut off is kept: the session as it stood, in a file of its own beside it.
+abandoned="${rewound%.txt}-abandoned-1.txt"
+[[ -f $abandoned ]] || fail "the play F9 cut off is not kept: $(ls "$sessions")"
+grep -q '^# taken over' "$abandoned" && fail "the kept continuation was cut too: $(grep '^# taken' "$abandoned")"
 xdotool key Escape  # ends the game: the result shows
 sleep 0.3
 xdotool key Escape  # back to the title
 sleep 0.3
 xdotool key Escape  # quits
+wait_for_exit "$game_pid"
+
+# The continuation F9 abandoned plays on where it stood: the computer's reply on the screen.
+start_game abandoned "--resume=$abandoned"
+expect_window_picture "$window" rewind-replied.png abandoned-resumed.png "the abandoned continuation's last picture"
+"$wm_close" "$window"
+wait_for_exit "$game_pid"
+
+# F9 held down for a second is one press: one step back, however often the keyboard repeats it.
+start_game held
+point_at 20 20
+xdotool click 1
+point_away
+sleep 7
+held_session=$(newest_session)
+before_held=$(last_frame "$held_session")
+xdotool keydown F9
+sleep 1
+xdotool keyup F9
+sleep 0.5
+takeovers=$(grep -c '^# taken over' "$held_session" || true)
+[[ $takeovers == 1 ]] || fail "F9 held for a second went back $takeovers times: $(grep '^# taken' "$held_session")"
+back_to=$(grep '^# taken over' "$held_session" | awk '{ print $NF }')
+(( back_to > before_held - 400 && back_to > 0 )) ||
+  fail "F9 held went back to frame $back_to from frame $before_held or later: more than one step"
+"$wm_close" "$window"
 wait_for_exit "$game_pid"
 
 # ---- 6. Speed ---------------------------------------------------------------------------------------------
