@@ -121,7 +121,8 @@ class NoWindowHost : public Host {
 
 bool is_host_option(const char* arg) { return arg[0] == '-' && arg[1] == '-'; }
 
-// The session to take over: --resume=FILE, or the last one kept in the state folder.
+// The session to take over: --resume=FILE, or the last one kept in the state folder that holds
+// play (a file with no input and no check line, or one that does not parse, is passed over).
 std::optional<ResumePlan> plan_the_resume(const Runtime& rt, std::optional<uint64_t> until, std::string& error) {
   std::string path = rt.options.resume_file;
   if (path.empty()) {

@@ -25,7 +25,7 @@ std::optional<uint8_t> contract_dac_component(uint8_t v) {
 // Writes rows of `row_bytes` bytes each; `palette` is set for a palette picture.
 bool write_picture(const std::string& path, int width, int height, int colour_type, const png_color* palette,
                    int compression, const uint8_t* pixels, size_t row_bytes, std::string& error) {
-  File file(std::fopen(path.c_str(), "wb"));
+  File file(std::fopen(path.c_str(), "wbe"));
   if (!file) {
     error = path + ": " + std::strerror(errno);
     return false;
@@ -87,7 +87,7 @@ bool write_rgba_png(const std::string& path, int width, int height, const std::v
 }
 
 std::optional<IndexedFrame> read_png(const std::string& path, std::string& error) {
-  File file(std::fopen(path.c_str(), "rb"));
+  File file(std::fopen(path.c_str(), "rbe"));
   if (!file) {
     error = path + ": " + std::strerror(errno);
     return std::nullopt;

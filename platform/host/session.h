@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <ctime>
 #include <memory>
 #include <optional>
 #include <string>
@@ -28,21 +29,37 @@ uint64_t frame_digest(const IndexedFrame& frame);
 constexpr uint64_t CHECK_INTERVAL = 60;
 
 // Writes a session's script as it goes: every line reaches the file at once (flushed), so
-// that a session killed at any moment is kept up to its last line.
+// that a session killed at any moment is kept up to its last line. The file is held open
+// close-on-exec, so that no program the host starts inherits it.
 class SessionRecorder {
  public:
-  // A new script at `path`: a comment line, the program's arguments and the calendar seed.
+  // A script at `path` the person named (--record=FILE): made at once with a comment line, the
+  // program's arguments and the calendar seed, so that a path that cannot be written is refused
+  // before the program starts.
   static std::unique_ptr<SessionRecorder> create(const std::string& path, const std::string& heading,
                                                  const std::vector<std::string>& args, std::optional<int64_t> seed,
                                                  std::string& error);
+  // A new session in the sessions folder `folder` (made when missing), named by the local date
+  // and time it starts (2026-01-31-201502.txt; -2, -3 ... when the name is taken). The file is
+  // made only at the first line of play, an event or a check line, with the heading, arguments
+  // and seed before it: a run that plays nothing leaves no file. The sessions beyond the newest
+  // SESSIONS_KEPT are removed then. Nothing (with `error`) when the folder cannot be written.
+  static std::unique_ptr<SessionRecorder> create_in_folder(const std::string& folder, const std::string& heading,
+                                                           const std::vector<std::string>& args,
+                                                           std::optional<int64_t> seed, std::string& error);
   // Goes on with the script at `path`: the file is replaced by `kept` (the script up to where
-  // the session is taken over) and recording goes on after it.
+  // the session is taken over) as go_back replaces it, keeping the file as it stood beside it
+  // when input is cut, and recording goes on after it. The take-over's own lines are
+  // taken_over's.
   static std::unique_ptr<SessionRecorder> resume(const std::string& path, std::string_view kept, std::string& error);
   ~SessionRecorder();
   SessionRecorder(const SessionRecorder&) = delete;
   SessionRecorder& operator=(const SessionRecorder&) = delete;
 
+  // The script's file; before a new session's first line of play, the name it is to get.
   const std::string& path() const { return path_; }
+  // Whether the file has been made.
+  bool has_file() const { return file_ != nullptr; }
   void event(const ScriptEvent& event);
   void check(uint64_t frame, uint64_t digest);
   void comment(const std::string& text);
@@ -52,14 +69,42 @@ class SessionRecorder {
   // The last frame a line written so far names: a later line may not name an earlier one.
   uint64_t last_frame() const { return last_frame_; }
 
+  // Goes back in the session to frame `until`: the lines naming later frames are cut from the
+  // file (rewritten beside it and renamed over it, never truncated in place), and recording
+  // goes on after what is kept. When the part cut off holds input that no abandoned copy kept
+  // by this recorder holds (before the first copy: any input), the whole session as it stood
+  // is first kept in a file of its own beside it, STEM-abandoned-N.txt with the time the
+  // session was last written (abandoned_path() names it), so that it can be resumed with
+  // --resume=FILE; going back again with no new input since keeps no second copy. Returns the
+  // kept script, or nothing with `error` set (the file unchanged).
+  std::optional<Script> go_back(uint64_t until, std::string& error);
+  // The abandoned copy kept last, by this go_back or an earlier one; empty when none was kept.
+  const std::string& abandoned_path() const { return abandoned_; }
+  // The person takes over at frame `frame` (not before last_frame()), which shows a picture of
+  // digest `digest`: a comment line "taken over at frame N" and the check line of that frame
+  // (unless the kept script has one at that frame already), which a replay then verifies.
+  void taken_over(uint64_t frame, uint64_t digest);
+
  private:
   SessionRecorder(std::string path, FILE* file) : path_(std::move(path)), file_(file) {}
+  void opening_lines(const std::string& heading, const std::vector<std::string>& args, std::optional<int64_t> seed);
   void line(const std::string& text);
+  // A line of play: makes a new session's file first.
+  void play_line(const std::string& text);
+  bool make_file();
+  // Replaces the file (whose text is `text`, last written at `written`) by `kept`, keeping the
+  // text as it stood in an abandoned copy first when what is cut holds input no copy holds.
+  bool cut_to(const std::string& text, const timespec& written, std::string_view kept, std::string& error);
 
   std::string path_;
   FILE* file_;
+  std::string folder_, stamp_;  // a new session's folder and time stamp, until its file is made
+  std::string pending_;         // the lines written before the file is made
   std::optional<uint64_t> last_check_;
   uint64_t last_frame_ = 0;
+  // How many of the first input events of the file an abandoned copy holds.
+  size_t events_kept_aside_ = 0;
+  std::string abandoned_;
 };
 
 // Plays a script: hands out its input events frame by frame and finds the check lines to
@@ -136,9 +181,12 @@ std::vector<std::string> takeover_command(const std::vector<std::string>& comman
 // The folder of a program's sessions, $XDG_STATE_HOME/PROGRAM/sessions; nothing without a home.
 std::optional<std::string> sessions_folder(const std::string& program);
 // A new file in `folder`, named by the local date and time (2026-01-31-201502.txt), created
-// empty; the folder is made when missing. Nothing (with `error`) when it cannot be.
+// empty; the folder is made when missing. Nothing (with `error`) when it cannot be. A host
+// recording a session in the folder uses SessionRecorder::create_in_folder, which makes its
+// file only once there is play to keep.
 std::optional<std::string> new_session_file(const std::string& folder, std::string& error);
-// The session file written last, or nothing when the folder holds none.
+// The session file written last that holds play (an event or a check line), passing over
+// files that do not parse; nothing when the folder holds none.
 std::optional<std::string> latest_session_file(const std::string& folder);
 // Removes the oldest session files beyond the newest `keep`.
 void prune_session_files(const std::string& folder, size_t keep);

@@ -1,5 +1,6 @@
 // The headless host driving a real program: scripted input reaching it at the frames named,
-// frames written as PNG files, the calendar, --help, and every way a run ends.
+// frames written as PNG files, the calendar, --help, every way a run ends, the check line of a
+// session taken over, and the session --resume takes.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -8,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/host/host_options.h"
 #include "platform/host/png_file.h"
+#include "platform/host/session.h"
 #include "tests/support/process.h"
 
 namespace {
@@ -263,6 +266,90 @@ TEST_F(HostE2eTest, FramesAreWrittenForTheSelectedRetraces) {
     EXPECT_EQ(white, f >= 3 ? 1 : 0) << "frame " << f;
     EXPECT_EQ(other, 0) << "frame " << f;
   }
+}
+
+// A session taken over at a frame between its check lines holds the check line of that frame,
+// and its headless replay verifies it: the picture shown there, as a frame file gives it, passes;
+// another digest is refused at that frame.
+TEST_F(HostE2eTest, TheCheckLineOfATakeOverIsVerifiedByTheReplay) {
+  constexpr uint64_t kTakeOver = 45;  // between the recording's check lines at 1 and 61
+  std::string played = Script("at 10 move 40 20\nat 50 move 80 40\nat 90 key q\n");
+  std::string recorded = work_ + "/recorded.txt", frames = work_ + "/frames";
+  process::Outcome run = Probe({"--headless", "--script=" + played, "--record=" + recorded, "--frames=" + frames,
+                                "--frame-select=" + std::to_string(kTakeOver)});
+  ASSERT_EQ(run.status, 0) << run.err;
+  ASSERT_EQ(process::ReadAll(recorded).find("at 45 check"), std::string::npos);
+  std::string error;
+  auto shown = pc::read_png(frames + "/frame-000045.png", error);
+  ASSERT_TRUE(shown) << error;
+  const uint64_t digest = pc::frame_digest(*shown);
+
+  struct Case {
+    const char* what;
+    uint64_t digest;
+    int status;
+  };
+  const Case cases[] = {
+      {"the picture shown there", digest, 0},
+      {"another picture", digest ^ 1, pc::EXIT_CHECK_FAILED},
+  };
+  for (const Case& c : cases) {
+    std::string session = work_ + "/session.txt";
+    process::WriteAll(session, process::ReadAll(recorded));
+    auto plan = pc::plan_resume(session, kTakeOver, error);
+    ASSERT_TRUE(plan) << error;
+    {
+      auto recorder = pc::SessionRecorder::resume(session, plan->kept, error);
+      ASSERT_TRUE(recorder) << error;
+      recorder->taken_over(kTakeOver, c.digest);
+      pc::ScriptEvent key;
+      key.frame = 70;
+      key.action = pc::ScriptAction::Key;
+      key.key = {'q', 0x10};
+      recorder->event(key);
+    }
+    char line[64];
+    std::snprintf(line, sizeof line, "at 45 check %016llx\n", static_cast<unsigned long long>(c.digest));
+    ASSERT_NE(process::ReadAll(session).find(line), std::string::npos) << c.what << "\n" << process::ReadAll(session);
+
+    process::Outcome replay = Probe({"--headless", "--script=" + session});
+    EXPECT_EQ(replay.status, c.status) << c.what << ": " << replay.err;
+    if (c.status == 0) {
+      EXPECT_EQ(replay.err, "") << c.what;
+      EXPECT_NE(replay.out.find("frame 70: key 113\n"), std::string::npos) << c.what << ": " << replay.out;
+    } else {
+      EXPECT_NE(replay.err.find("frame 45 shows another picture than the one recorded"), std::string::npos)
+          << c.what << ": " << replay.err;
+    }
+  }
+}
+
+// --resume takes the newest session in the state folder that holds play: one that only got its
+// heading (a run that never played), or that does not parse, is passed over. The probe cannot
+// open a window here, so a session found ends the run as a missing display does.
+TEST_F(HostE2eTest, ResumeTakesTheNewestSessionWithPlay) {
+  const std::string sessions = work_ + "/state/velkaran_probe/sessions";
+  std::filesystem::create_directories(sessions);
+  auto resume = [&] {
+    return process::Run(
+        {"env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "XDG_STATE_HOME=" + work_ + "/state", kProbe, "--resume"},
+        work_);
+  };
+  auto now = std::filesystem::file_time_type::clock::now();
+  auto write = [&](const std::string& name, const std::string& text, int minutes_ago) {
+    process::WriteAll(sessions + "/" + name, text);
+    std::filesystem::last_write_time(sessions + "/" + name, now - std::chrono::minutes(minutes_ago));
+  };
+  write("2026-01-31-201502.txt", "# session\narg static\nseed 5\n", 0);
+  write("2026-01-31-201400.txt", "# session\nat 5 key a\nat 4 key b\n", 1);
+  process::Outcome none = resume();
+  EXPECT_EQ(none.status, pc::EXIT_HOST_USAGE);
+  EXPECT_EQ(none.err, "velkaran_probe: there is no session to resume in " + sessions + "\n");
+
+  write("2026-01-31-201000.txt", "# session\narg static\nseed 5\nat 3 key x\n", 5);
+  process::Outcome found = resume();
+  EXPECT_EQ(found.status, pc::EXIT_NO_DISPLAY) << found.err;
+  EXPECT_EQ(found.err.find("2026-01-31-2014"), std::string::npos) << found.err;
 }
 
 // Without a display the program ends with one line on standard error when it would open its
