@@ -9,11 +9,11 @@
 #include <memory>
 #include <string>
 
-#include "platform/pc/host.h"
 #include "platform/host/host_options.h"
 #include "platform/host/host_support.h"
 #include "platform/host/script.h"
 #include "platform/host/session.h"
+#include "platform/pc/host.h"
 
 namespace pc {
 

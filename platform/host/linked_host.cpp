@@ -53,6 +53,10 @@ void LinkedHost::attach(Machine& machine) {
 }
 
 void LinkedHost::on_video_mode(Machine& machine, bool graphics) {
+  // What the host says of the window (that none can be opened) comes after the program's own
+  // lines, as they were written.
+  std::cout.flush();
+  std::fflush(stdout);
   LinkHeader header;
   header.kind = LinkKind::VideoMode;
   header.value = graphics ? 1 : 0;

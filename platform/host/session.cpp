@@ -375,55 +375,6 @@ std::optional<ResumePlan> plan_from_text(const std::string& text, const std::str
 
 }  // namespace
 
-std::string format_takeover(const Takeover& t) {
-  char text[160];
-  std::snprintf(text, sizeof text, "until=%llu speed=%g x=%d y=%d w=%d h=%d full=%d",
-                static_cast<unsigned long long>(t.until), t.speed, t.x, t.y, t.w, t.h, t.fullscreen ? 1 : 0);
-  return text;
-}
-
-std::optional<Takeover> parse_takeover(std::string_view text) {
-  std::string copy(text);
-  Takeover t;
-  unsigned long long until = 0;
-  int full = 0, used = 0;
-  if (std::sscanf(copy.c_str(), "until=%llu speed=%lf x=%d y=%d w=%d h=%d full=%d%n", &until, &t.speed, &t.x, &t.y,
-                  &t.w, &t.h, &full, &used) != 7 ||
-      size_t(used) != copy.size()) {
-    return std::nullopt;
-  }
-  constexpr int MAX_SIDE = 1 << 15;
-  if (until > SCRIPT_MAX_FRAME || !(t.speed >= MIN_SPEED && t.speed <= MAX_SPEED) || t.w < 0 || t.h < 0 ||
-      t.w > MAX_SIDE || t.h > MAX_SIDE || std::abs(t.x) > MAX_SIDE || std::abs(t.y) > MAX_SIDE ||
-      (full != 0 && full != 1)) {
-    return std::nullopt;
-  }
-  t.until = until;
-  t.fullscreen = full == 1;
-  return t;
-}
-
-std::vector<std::string> takeover_command(const std::vector<std::string>& command_line, const HostOptions& options,
-                                          const std::string& session) {
-  auto starts = [](const std::string& arg, const char* prefix) { return arg.rfind(prefix, 0) == 0; };
-  std::vector<std::string> command;
-  for (size_t i = 0; i < command_line.size(); ++i) {
-    const std::string& arg = command_line[i];
-    if (i == 0) {
-      command.push_back(arg);
-    } else if (arg == "--resume" || starts(arg, "--resume=") || starts(arg, "--record=") || starts(arg, "--seed=") ||
-               starts(arg, "--speed=")) {
-      continue;
-    } else if (starts(arg, "--frames=")) {
-      command.push_back("--frames=" + options.frames_dir);
-    } else {
-      command.push_back(arg);
-    }
-  }
-  command.push_back("--resume=" + session);
-  return command;
-}
-
 // ---- Where sessions are kept ---------------------------------------------------------------------
 
 std::optional<std::string> sessions_folder(const std::string& program) {

@@ -156,27 +156,6 @@ struct ResumePlan {
 // line) returns nothing with `error` naming the file and line.
 std::optional<ResumePlan> plan_resume(const std::string& path, std::optional<uint64_t> until, std::string& error);
 
-// What a window that goes back in its session hands to the run that takes it over, when it
-// starts the program again: how far to replay, and the window's speed and place. It travels in
-// the environment variable TAKEOVER_VARIABLE, as "until=F speed=S x=X y=Y w=W h=H full=0|1".
-struct Takeover {
-  uint64_t until = 0;
-  double speed = 1.0;
-  int x = 0, y = 0, w = 0, h = 0;
-  bool fullscreen = false;
-};
-constexpr const char* TAKEOVER_VARIABLE = "PC_HOST_TAKEOVER";
-std::string format_takeover(const Takeover& takeover);
-std::optional<Takeover> parse_takeover(std::string_view text);
-
-struct HostOptions;
-// The command line that starts the program again to take its own session (the script at
-// `session`) over: the one it was started with (argv[0] first), less the options the session
-// already holds (--resume, --record, --seed, --speed), with --frames naming the folder the host
-// resolved (the program may have changed folder since), and --resume=SESSION at the end.
-std::vector<std::string> takeover_command(const std::vector<std::string>& command_line, const HostOptions& options,
-                                          const std::string& session);
-
 // ---- Where sessions are kept ---------------------------------------------------------------
 // The folder of a program's sessions, $XDG_STATE_HOME/PROGRAM/sessions; nothing without a home.
 std::optional<std::string> sessions_folder(const std::string& program);

@@ -548,10 +548,7 @@ std::unique_ptr<SessionRecorder> session_recorder(const HostStart& start, std::s
     error = "no state folder (HOME is not set)";
     return nullptr;
   }
-  auto path = new_session_file(*folder, error);
-  if (!path) return nullptr;
-  prune_session_files(*folder, SESSIONS_KEPT);
-  return SessionRecorder::create(*path, heading, start.program_args, start.calendar, error);
+  return SessionRecorder::create_in_folder(*folder, heading, start.program_args, start.calendar, error);
 }
 
 }  // namespace

@@ -594,54 +594,6 @@ TEST(SessionRecorder, HoldsItsFileCloseOnExec) {
   }
 }
 
-TEST(Takeover, ReadsBackWhatIsWrittenAndRefusesTheRest) {
-  pc::Takeover t;
-  t.until = 1234;
-  t.speed = 0.25;
-  t.x = -20;
-  t.y = 30;
-  t.w = 960;
-  t.h = 720;
-  t.fullscreen = true;
-  std::string text = pc::format_takeover(t);
-  EXPECT_EQ(text, "until=1234 speed=0.25 x=-20 y=30 w=960 h=720 full=1");
-  auto back = pc::parse_takeover(text);
-  ASSERT_TRUE(back);
-  EXPECT_EQ(pc::format_takeover(*back), text);
-
-  const char* bad[] = {
-      "",
-      "until=5",
-      "until=5 speed=1 x=0 y=0 w=640 h=480 full=0 more",
-      "until=5 speed=9 x=0 y=0 w=640 h=480 full=0",
-      "until=5 speed=1 x=0 y=0 w=-640 h=480 full=0",
-      "until=5 speed=1 x=0 y=0 w=640 h=99999999 full=0",
-      "until=5 speed=1 x=0 y=0 w=640 h=480 full=2",
-      "until=99999999999 speed=1 x=0 y=0 w=640 h=480 full=0",
-  };
-  for (const char* b : bad) EXPECT_FALSE(pc::parse_takeover(b)) << b;
-}
-
-// Going back starts the program again with the options that are not the session's own.
-TEST(Takeover, StartsTheProgramAgainWithTheSessionsScript) {
-  pc::HostOptions options;
-  options.frames_dir = "/home/ann/frames";  // "--frames=frames", resolved before the folder changed
-  const std::vector<std::string> command_line = {"./velkaran",
-                                                 "/bC",
-                                                 "--record=s.txt",
-                                                 "--seed=5",
-                                                 "--speed=2",
-                                                 "--frames=frames",
-                                                 "--resume",
-                                                 "--resume=x.txt",
-                                                 "--frame-select=1",
-                                                 "--system-pointer",
-                                                 "/d4"};
-  std::vector<std::string> want = {"./velkaran",       "/bC", "--frames=/home/ann/frames", "--frame-select=1",
-                                   "--system-pointer", "/d4", "--resume=/state/s.txt"};
-  EXPECT_EQ(pc::takeover_command(command_line, options, "/state/s.txt"), want);
-}
-
 TEST(SessionFiles, NewFilesAreNamedByTimeAndTheNewestIsTheLast) {
   TempDir dir;
   std::string folder = dir.file("state/prog/sessions");
