@@ -133,8 +133,7 @@ class WindowProcess {
       case LinkKind::Display: return display(h.frame, h.value != 0);
       case LinkKind::Snapshot: shelf_.add(h.frame, ParkedCopy(h.value)); return;
       case LinkKind::Progress:
-        if (screen_.is_open())
-          screen_.show_progress(hand_over_ > 0 ? int(std::min<uint64_t>(100, h.frame * 100 / hand_over_)) : 100);
+        if (screen_.is_open()) screen_.show_progress(progress(h.frame));
         take_events();
         if (close_requested_) finish_closed();
         return;
@@ -144,6 +143,12 @@ class WindowProcess {
   }
 
   // ---- The program's side of things ----------------------------------------------------------
+
+  // How far a replay from frame replay_from_ to hand_over_ has come at frame `frame`, in percent.
+  int progress(uint64_t frame) const {
+    if (hand_over_ <= replay_from_ || frame >= hand_over_) return 100;
+    return static_cast<int>((std::max(frame, replay_from_) - replay_from_) * 100 / (hand_over_ - replay_from_));
+  }
 
   void video_mode(bool graphics, int width) {
     LinkHeader reply;
@@ -177,7 +182,6 @@ class WindowProcess {
   }
 
   void display(uint64_t frame, bool superseded) {
-    superseded = superseded && !settle_input_;
     bool wanted = frames_.wants(frame);
     bool check = session_ && session_->check_due(frame);
     if (superseded && !wanted && !check) return;
@@ -195,7 +199,6 @@ class WindowProcess {
         present();
       }
     }
-    if (settle_input_) settle_input();
   }
 
   void present() {
@@ -227,7 +230,6 @@ class WindowProcess {
   // After a replay: the buttons the replay left held are let go unless the person holds them,
   // and the program's pointer goes where the person's is.
   void settle_input() {
-    settle_input_ = false;
     Screen::DisplayCall call;
     int x = 0, y = 0;
     uint32_t held = SDL_GetMouseState(&x, &y);
@@ -272,24 +274,34 @@ class WindowProcess {
     link_.close();
     shelf_.discard_after(until);
 
-    auto link = LinkEnd::pair();
-    if (!link) finish_with(EXIT_HOST_USAGE, "cannot make a link to the program");
-    program_ = snapshot->second.release();
-    LinkHeader wake;
-    wake.kind = LinkKind::Wake;
-    wake.value = static_cast<int32_t>(program_);
-    wake.frame = until;
-    std::vector<ScriptEvent> replay;
-    for (const ScriptEvent& event : kept->events) {
-      if (event.frame >= snapshot->first && event.action != ScriptAction::Close) replay.push_back(event);
+    // A copy that has ended meanwhile (killed from outside) cannot be woken: the one before it
+    // is, replaying a little more.
+    std::optional<LinkEnd> link;
+    while (!link) {
+      auto pair = LinkEnd::pair();
+      if (!pair) finish_with(EXIT_HOST_USAGE, "cannot make a link to the program");
+      pid_t copy = snapshot->second.release();
+      LinkHeader wake;
+      wake.kind = LinkKind::Wake;
+      wake.value = static_cast<int32_t>(copy);
+      wake.frame = until;
+      std::vector<ScriptEvent> replay;
+      for (const ScriptEvent& event : kept->events) {
+        if (event.frame >= snapshot->first && event.action != ScriptAction::Close) replay.push_back(event);
+      }
+      if (kill(copy, WAKE_SIGNAL) == 0 && handoff_.send(wake, pair->second.fd()) && pair->first.send_input(replay)) {
+        program_ = copy;
+        program_status_.reset();
+        link = std::move(pair->first);
+        break;
+      }
+      snapshot = shelf_.take(until);
+      if (!snapshot) finish_with(EXIT_HOST_USAGE, "no snapshot of the program could be woken");
     }
-    if (!handoff_.send(wake, link->second.fd()) || kill(program_, WAKE_SIGNAL) != 0 ||
-        !link->first.send_input(replay)) {
-      finish_with(EXIT_HOST_USAGE, "the program's snapshot could not be woken");
-    }
-    link_ = std::move(link->first);
+    link_ = std::move(*link);
     input_.restart(kept->events);
     replaying_ = true;
+    replay_from_ = snapshot->first;
     hand_over_ = until;
   }
 
@@ -519,13 +531,13 @@ class WindowProcess {
   std::optional<int> program_status_;
   SnapshotShelf<ParkedCopy> shelf_;
 
-  bool replaying_ = false;  // until the program hands over
-  uint64_t hand_over_ = 0;  // the frame it hands over at
+  bool replaying_ = false;    // until the program hands over
+  uint64_t replay_from_ = 0;  // the frame a replay starts from
+  uint64_t hand_over_ = 0;    // the frame it hands over at
   uint64_t live_frame_ = 0;
   double refresh_hz_ = 0;
   int take_backs_ = 0;  // presses of F9 not acted on yet
   bool close_requested_ = false;
-  bool settle_input_ = false;
 
   IndexedFrame displayed_;  // the last picture the program showed that was looked at
   std::optional<uint64_t> displayed_frame_;
