@@ -122,16 +122,16 @@ class BrowserHost : public Host {
     bool replaying = next_replayed_ < replay_.events.size() && replay_.events[next_replayed_].frame <= frame;
     if (input_.empty() && !replaying) return;
     // Pointer positions become pixels of the picture as the adapter now sets it up.
-    machine.vga().scan_out(frame_);
+    auto [width, height] = machine.vga().screen_size();
     // The person's input and the replayed script's share one button state, and each event is
     // recorded as it is applied, so that the recording replays to the same input: the person's
     // release of a button the script holds lets go of it, as it does in the replay.
-    input_.hand_over(machine, frame, frame_.width, frame_.height, record);
+    input_.hand_over(machine, frame, width, height, record);
     while (next_replayed_ < replay_.events.size() && replay_.events[next_replayed_].frame <= frame) {
       ScriptEvent event = replay_.events[next_replayed_++];
       if (event.action == ScriptAction::Close) end_program(0);
       event.frame = frame;
-      input_.replay(machine, event, frame_.width, frame_.height);
+      input_.replay(machine, event, width, height);
       record(event);
     }
   }
@@ -216,7 +216,7 @@ class BrowserHost : public Host {
   bool graphics_ = false;
   int unchanged_frames_ = 0;  // frames scanned out the same as the one shown, in a row
 
-  IndexedFrame frame_;  // scanned at the last retrace or display
+  IndexedFrame frame_;  // scanned at the last display
   IndexedFrame shown_;  // shown last
   std::vector<uint8_t> rgba_;
   LiveInput input_;

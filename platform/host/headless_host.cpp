@@ -30,12 +30,7 @@ void HeadlessHost::feed_until(Machine& machine, uint64_t frame) {
     const ScriptEvent& event = *next;
     if (recorder_) recorder_->event(event);
     if (event.action == ScriptAction::Close) end_program(0);
-    int width = 0, height = 0;
-    if (event.action == ScriptAction::Move) {
-      const IndexedFrame& shown = picture(machine);
-      width = shown.width;
-      height = shown.height;
-    }
+    auto [width, height] = machine.vga().screen_size();
     feeder_.apply(machine, event, width, height);
   }
 }

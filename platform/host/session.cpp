@@ -62,9 +62,13 @@ bool write_all(int fd, std::string_view text) {
   return true;
 }
 
+// The presses, releases and keys of a script: what a person did to the program. A pointer
+// moved alone is not play to keep a copy for (after going back, the host puts the program's
+// pointer where the person's is).
 size_t input_events(const Script& script) {
-  return static_cast<size_t>(std::count_if(script.events.begin(), script.events.end(),
-                                           [](const ScriptEvent& e) { return e.action != ScriptAction::Close; }));
+  return static_cast<size_t>(std::count_if(script.events.begin(), script.events.end(), [](const ScriptEvent& e) {
+    return e.action == ScriptAction::Press || e.action == ScriptAction::Release || e.action == ScriptAction::Key;
+  }));
 }
 
 // The offset in `text` at which line `line` (from 1) starts.

@@ -358,7 +358,7 @@ TEST(GoBack, KeepsTheAbandonedPlayInAFileOfItsOwn) {
 // Whether going back keeps a copy: exactly when the part cut off holds input that no copy kept
 // by the session holds yet.
 TEST(GoBack, KeepsACopyWhenTheCutHoldsInputNoCopyHolds) {
-  enum Do { kEvent, kCheck, kBack, kTakeOver, kResume };
+  enum Do { kEvent, kMove, kCheck, kBack, kTakeOver, kResume };
   struct Step {
     Do what;
     uint64_t frame;
@@ -374,6 +374,11 @@ TEST(GoBack, KeepsACopyWhenTheCutHoldsInputNoCopyHolds) {
       {"input is cut", {{kEvent, 10}, {kCheck, 61}, {kEvent, 70}, {kCheck, 121}, {kBack, 65}}, 1},
       {"nothing was played", {{kBack, 0}}, 0},
       {"back again without new input", {{kEvent, 10}, {kEvent, 70}, {kBack, 65}, {kTakeOver, 65}, {kBack, 5}}, 1},
+      // After going back the host puts the program's pointer where the person's is: a move alone
+      // is no play of its own to keep.
+      {"back again over a pointer move alone",
+       {{kEvent, 10}, {kEvent, 70}, {kBack, 65}, {kTakeOver, 65}, {kMove, 66}, {kBack, 5}},
+       1},
       {"back again over new input",
        {{kEvent, 10}, {kEvent, 70}, {kBack, 65}, {kTakeOver, 65}, {kEvent, 80}, {kBack, 75}},
        2},
@@ -401,6 +406,14 @@ TEST(GoBack, KeepsACopyWhenTheCutHoldsInputNoCopyHolds) {
     for (const Step& step : c.steps) {
       switch (step.what) {
         case kEvent: recorder->event(Key(step.frame, 'k')); break;
+        case kMove: {
+          pc::ScriptEvent move;
+          move.frame = step.frame;
+          move.x = 10;
+          move.y = 230;
+          recorder->event(move);
+          break;
+        }
         case kCheck: recorder->check(step.frame, 0xc0); break;
         case kBack: ASSERT_TRUE(recorder->go_back(step.frame, error)) << c.what << ": " << error; break;
         case kTakeOver: recorder->taken_over(step.frame, 0xd0); break;
