@@ -52,7 +52,9 @@ BENCHMARK(BM_HeadlessTour)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 // ---- The windowed tour under Xvfb -----------------------------------------------------------
 
 // The tour's first scene (text, drawn once) waits for a key, polling once a frame: the share
-// of one core the process takes over 10 s, after a second to settle.
+// of one core the tour takes over 10 s, after a second to settle. The window shows the program
+// from a process of its own, which runs the program in a child and parks copies of it there:
+// the share counts the process started and every process under it.
 void BM_WindowTourIdleCpu(benchmark::State& state) {
   bench::XServer x_server;
   if (!x_server.started()) {
@@ -63,10 +65,10 @@ void BM_WindowTourIdleCpu(benchmark::State& state) {
   for (auto _ : state) {
     pid_t tour = process::Start({TOUR_PATH, "/f0"});
     std::this_thread::sleep_for(std::chrono::seconds(1));
-    double cpu0 = process::CpuSeconds(tour);
+    double cpu0 = process::TreeCpuSeconds(tour);
     auto t0 = std::chrono::steady_clock::now();
     std::this_thread::sleep_for(std::chrono::seconds(10));
-    double cpu1 = process::CpuSeconds(tour);
+    double cpu1 = process::TreeCpuSeconds(tour);
     double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     share = (cpu1 - cpu0) / wall;
     state.SetIterationTime(wall);

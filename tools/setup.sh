@@ -11,7 +11,7 @@ web=(emscripten chromium python3)
 case "${1:-}" in
   --package) packages+=("${packaging[@]}") ;;
   --test) packages+=(libgtest-dev libgmock-dev libbenchmark-dev clang xvfb xdotool imagemagick netpbm
-                     x11-utils libxfixes-dev openbox "${packaging[@]}" "${web[@]}") ;;
+                     x11-utils libxfixes-dev libxtst-dev openbox "${packaging[@]}" "${web[@]}") ;;
   # The native build that draws the archive configures with its tests and benchmarks.
   --web) packages+=(libgtest-dev libgmock-dev libbenchmark-dev "${web[@]}") ;;
 esac

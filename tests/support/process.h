@@ -1,7 +1,7 @@
 // Running programs from the tests and the benchmarks: starting one with its arguments as they
 // are (no shell between), its output into files, waiting for its end with a deadline, its exit
-// status or the signal that ended it, and the CPU time it took. Free of any test framework, so
-// that the benchmarks include it too.
+// status or the signal that ended it, and the CPU time it took, alone or with every process
+// under it. Free of any test framework, so that the benchmarks include it too.
 #pragma once
 
 #include <fcntl.h>
@@ -15,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -136,18 +137,72 @@ inline Ending WaitAtMost(pid_t pid, double seconds) {
   return ending;
 }
 
-// User plus system time a running program has taken so far, in seconds.
-inline double CpuSeconds(pid_t pid) {
+namespace detail {
+// What /proc/PID/stat tells of a process: its parent, and its CPU time in clock ticks, its own
+// (user plus system) and that of its children that have ended and been waited for.
+struct ProcessTimes {
+  pid_t parent = 0;
+  unsigned long long own = 0, children = 0;
+};
+
+inline std::optional<ProcessTimes> ReadProcessTimes(pid_t pid) {
   std::string text = ReadAll("/proc/" + std::to_string(pid) + "/stat");
-  if (text.rfind(')') == std::string::npos) return 0;
-  std::istringstream fields(text.substr(text.rfind(')') + 2));
+  // The command name, in parentheses, may hold spaces and parentheses: the fields after it are
+  // counted from the last ')'. Field 4 is the parent, 14 to 17 utime, stime, cutime, cstime.
+  size_t close = text.rfind(')');
+  if (close == std::string::npos || close + 2 > text.size()) return std::nullopt;
+  std::istringstream fields(text.substr(close + 2));
   std::string field;
-  unsigned long long utime = 0, stime = 0;
-  for (int i = 3; i <= 15 && fields >> field; ++i) {
-    if (i == 14) utime = std::stoull(field);
-    if (i == 15) stime = std::stoull(field);
+  ProcessTimes times;
+  for (int i = 3; i <= 17 && fields >> field; ++i) {
+    if (i == 4) times.parent = static_cast<pid_t>(std::stol(field));
+    if (i == 14 || i == 15) times.own += std::stoull(field);
+    if (i == 16 || i == 17) times.children += std::stoull(field);
   }
-  return double(utime + stime) / double(sysconf(_SC_CLK_TCK));
+  return times;
+}
+
+inline double TicksToSeconds(unsigned long long ticks) { return double(ticks) / double(sysconf(_SC_CLK_TCK)); }
+}  // namespace detail
+
+// User plus system time a running program has taken so far, in seconds: its own process only.
+inline double CpuSeconds(pid_t pid) {
+  std::optional<detail::ProcessTimes> times = detail::ReadProcessTimes(pid);
+  return times ? detail::TicksToSeconds(times->own) : 0;
+}
+
+// User plus system time a running program and every process under it have taken so far, in
+// seconds: the processes running now, found through the parent links of all of /proc, and
+// those that have ended and were waited for by a process of the tree (the kernel adds their
+// time, and that of their own waited-for children, to the waiter's). A process whose parent
+// ended counts when it was re-parented inside the tree, as it is under a child subreaper. A
+// process that ends and is waited for while /proc is being read may be missed, or counted
+// twice, with all of its time: read the tree when none of it ends but processes that take next
+// to nothing (a windowed program's parked copies).
+inline double TreeCpuSeconds(pid_t pid) {
+  std::map<pid_t, std::vector<pid_t>> children;
+  std::map<pid_t, detail::ProcessTimes> all;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+    pid_t id = static_cast<pid_t>(std::stol(name));
+    if (std::optional<detail::ProcessTimes> times = detail::ReadProcessTimes(id)) {
+      all[id] = *times;
+      children[times->parent].push_back(id);
+    }
+  }
+  unsigned long long ticks = 0;
+  std::vector<pid_t> pending{pid};
+  while (!pending.empty()) {
+    pid_t next = pending.back();
+    pending.pop_back();
+    auto found = all.find(next);
+    if (found == all.end()) continue;
+    ticks += found->second.own + found->second.children;
+    for (pid_t child : children[next]) pending.push_back(child);
+  }
+  return detail::TicksToSeconds(ticks);
 }
 
 // A program run to its end: its exit status (-1 when it did not exit by itself, or could not
