@@ -399,7 +399,11 @@ std::optional<std::string> new_session_file(const std::string& folder, std::stri
   return path;
 }
 
-std::optional<std::string> latest_session_file(const std::string& folder) {
+namespace {
+
+// The session files of `folder`, the one written last first; equal times (a coarse clock) go to
+// the later name, which is the later start.
+std::vector<fs::path> session_files_newest_first(const std::string& folder) {
   std::error_code ec;
   std::vector<std::pair<fs::file_time_type, fs::path>> files;
   for (const auto& entry : fs::directory_iterator(folder, ec)) {
@@ -407,9 +411,16 @@ std::optional<std::string> latest_session_file(const std::string& folder) {
     auto when = entry.last_write_time(ec);
     if (!ec) files.emplace_back(when, entry.path());
   }
-  // Newest first; equal times (a coarse clock) go to the later name, which is the later start.
   std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) { return a > b; });
-  for (const auto& [when, path] : files) {
+  std::vector<fs::path> paths;
+  for (auto& file : files) paths.push_back(std::move(file.second));
+  return paths;
+}
+
+}  // namespace
+
+std::optional<std::string> latest_session_file(const std::string& folder) {
+  for (const fs::path& path : session_files_newest_first(folder)) {
     std::string text, error;
     if (!read_text(path.string(), text)) continue;
     auto script = parse_script(text, path.string(), error);
@@ -420,15 +431,8 @@ std::optional<std::string> latest_session_file(const std::string& folder) {
 
 void prune_session_files(const std::string& folder, size_t keep) {
   std::error_code ec;
-  std::vector<std::pair<fs::file_time_type, fs::path>> files;
-  for (const auto& entry : fs::directory_iterator(folder, ec)) {
-    if (!is_session_file(entry)) continue;
-    auto when = entry.last_write_time(ec);
-    if (!ec) files.emplace_back(when, entry.path());
-  }
-  if (files.size() <= keep) return;
-  std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) { return a > b; });
-  for (size_t i = keep; i < files.size(); ++i) fs::remove(files[i].second, ec);
+  std::vector<fs::path> files = session_files_newest_first(folder);
+  for (size_t i = keep; i < files.size(); ++i) fs::remove(files[i], ec);
 }
 
 }  // namespace pc
