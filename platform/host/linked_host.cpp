@@ -43,7 +43,14 @@ LinkedHost::LinkedHost(std::string program, LinkEnd link, LinkEnd handoff, Share
   }
 }
 
-LinkedHost::~LinkedHost() { restore_stdout(); }
+LinkedHost::~LinkedHost() {
+  restore_stdout();
+  if (replaying_) {
+    host_message(program_.c_str(), "the program ended at frame " + std::to_string(last_frame_) +
+                                       " while its session was replayed, before frame " + std::to_string(hand_over_) +
+                                       ": there is nothing to take over");
+  }
+}
 
 void LinkedHost::attach(Machine& machine) {
   park(machine, 0);
@@ -70,6 +77,7 @@ void LinkedHost::on_video_mode(Machine& machine, bool graphics) {
 }
 
 void LinkedHost::on_retrace(Machine& machine, uint64_t frame) {
+  last_frame_ = frame;
   if (frame >= next_park_) park(machine, frame);
   if (replaying_) {
     feed_script(machine, frame);
@@ -107,7 +115,7 @@ void LinkedHost::on_display(Machine& machine, uint64_t frame) {
         machine.vga().scan_out(scanned_);
         uint64_t digest = frame_digest(scanned_);
         if (digest != check->digest) {
-          replaying_ = false;
+          replaying_ = false;  // the end that follows is this one's, with its own message
           host_message(program_.c_str(), player_->mismatch(*check, digest) + "; not resumed");
           end_program(EXIT_CHECK_FAILED);
         }

@@ -60,6 +60,7 @@ class LinkedHost : public Host {
 
   std::optional<ScriptPlayer> player_;
   uint64_t hand_over_ = 0;
+  uint64_t last_frame_ = 0;  // the retrace seen last
   bool replaying_ = false;
   bool verify_ = false;  // the check lines of the replayed script are verified
   uint64_t next_park_ = 0;

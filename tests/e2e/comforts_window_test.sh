@@ -411,4 +411,13 @@ head -c 300 "$session" | head -n -1 >cut.txt
 printf 'at 999999 jump\n' >>cut.txt
 refused cut.txt 2 "$(wc -l <cut.txt): unknown action 'jump'"
 
+# A session in which the program ended has nothing to take over: the replay says so.
+printf 'at 5 key Escape\n' >quit-input.txt
+(cd "$build" && ./velkaran --headless --script="$work/quit-input.txt" --record="$work/quit.txt") >/dev/null 2>&1 ||
+  fail "the headless run that quits did not end well"
+status=0
+(cd "$build" && ./velkaran --resume="$work/quit.txt") >quit-out.txt 2>quit-err.txt || status=$?
+grep -q "while its session was replayed, before frame .*: there is nothing to take over" quit-err.txt ||
+  fail "resuming a session that ended: status $status, $(cat quit-err.txt)"
+
 echo "comforts window test passed (model time against the wall clock at speed $rates)"
