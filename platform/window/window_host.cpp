@@ -131,7 +131,10 @@ class WindowProcess {
       case LinkKind::VideoMode: return video_mode(h.value != 0, h.width);
       case LinkKind::Retrace: refresh_hz_ = h.value / 1000.0; return retrace(h.frame, h.time, h.width, h.height);
       case LinkKind::Display: return display(h.frame, h.value != 0);
-      case LinkKind::Snapshot: shelf_.add(h.frame, ParkedCopy(h.value)); return;
+      case LinkKind::Snapshot:
+        shelf_.add(h.frame, ParkedCopy(h.value));
+        reap();  // the copies the shelf lets go of, once they have ended
+        return;
       case LinkKind::Progress:
         if (screen_.is_open()) screen_.show_progress(progress(h.frame));
         take_events();
