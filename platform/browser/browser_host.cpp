@@ -3,13 +3,14 @@
 #include <emscripten.h>
 
 #include <algorithm>
-#include <cstdlib>
+#include <optional>
 #include <vector>
 
 #include "platform/host/host_support.h"
 #include "platform/host/live_input.h"
 #include "platform/host/pacer.h"
 #include "platform/host/script.h"
+#include "platform/host/session.h"
 #include "platform/pc/machine.h"
 
 // What the host asks of the page.
@@ -25,15 +26,6 @@ EM_JS(int, page_wants, (double frame), {
 });
 EM_JS(void, page_video_mode, (int graphics), {
   Module.velkaranPage.videoMode(graphics != 0);
-});
-// A script the page wants played in real time, beside any input of the person (empty for none);
-// the caller frees it.
-EM_JS(char*, page_replay, (), {
-  var text = String(Module.velkaranReplay || "");
-  var size = lengthBytesUTF8(text) + 1;
-  var copy = _malloc(size);
-  stringToUTF8(text, copy, size);
-  return copy;
 });
 // The runtime counts a sleep as a reason to stay alive, and still holds that count when the
 // program runs on after it, so an exit() from there would not end the runtime and the page would
@@ -87,18 +79,30 @@ constexpr const char* BROWSER_KEYS[] = {"F5", "F11", "F12"};
 
 class BrowserHost;
 BrowserHost* the_host = nullptr;
-// The session's input as a script. It outlives the host and the program's own end (it is never
-// destroyed), so that the page can still hand it out after the program has ended.
-std::string& recording = *new std::string;
+// The session as a script, as the window keeps it. It outlives the host and the program's own
+// end (it is never destroyed), so that the page can still hand it out after the program has
+// ended.
+SessionRecorder* recording = nullptr;
 
 class BrowserHost : public Host {
  public:
-  BrowserHost(std::string program, Script replay) : program_(std::move(program)), replay_(std::move(replay)) {
+  // `replay` (--replay) is played beside the person's input; `replay_name` names it in messages.
+  BrowserHost(std::string program, Script replay, std::string replay_name)
+      : program_(std::move(program)), player_(std::move(replay), std::move(replay_name)) {
     the_host = this;
-    recording = "# input recorded by " + program_ + " in a browser; replay with --headless --script=FILE\n";
-    if (auto seed = fixed_calendar_start()) recording += format_seed(*seed) + "\n";
   }
-  ~BrowserHost() override { the_host = nullptr; }
+  // The program has ended: the picture shown last is checked, unless input came after it.
+  ~BrowserHost() override {
+    check_last_picture();
+    the_host = nullptr;
+  }
+
+  // The replayed script's input of frame 0 goes in before the program starts, as it does headless.
+  void attach(Machine& machine) override {
+    machine_ = &machine;
+    auto [width, height] = machine.vga().screen_size();
+    replay_due(machine, machine.frame(), width, height);
+  }
 
   bool real_time() const override { return true; }
 
@@ -117,33 +121,42 @@ class BrowserHost : public Host {
 
   void on_retrace(Machine& machine, uint64_t frame) override {
     machine_ = &machine;
-    bool replay_left = next_replayed_ < replay_.events.size();
-    keep_pace(machine.frame_start(), unchanged_frames_ >= STEADY_FRAMES && input_.empty() && !replay_left);
-    bool replaying = next_replayed_ < replay_.events.size() && replay_.events[next_replayed_].frame <= frame;
+    keep_pace(machine.frame_start(), unchanged_frames_ >= STEADY_FRAMES && input_.empty() && player_.spent());
+    std::optional<uint64_t> replayed = player_.next_frame();
+    bool replaying = replayed && *replayed <= frame;
     if (input_.empty() && !replaying) return;
     // Pointer positions become pixels of the picture as the adapter now sets it up.
     auto [width, height] = machine.vga().screen_size();
     // The person's input and the replayed script's share one button state, and each event is
     // recorded as it is applied, so that the recording replays to the same input: the person's
     // release of a button the script holds lets go of it, as it does in the replay.
-    input_.hand_over(machine, frame, width, height, record);
-    while (next_replayed_ < replay_.events.size() && replay_.events[next_replayed_].frame <= frame) {
-      ScriptEvent event = replay_.events[next_replayed_++];
-      if (event.action == ScriptAction::Close) end_program(0);
-      event.frame = frame;
-      input_.replay(machine, event, width, height);
-      record(event);
-    }
+    input_.hand_over(machine, frame, width, height, [](const ScriptEvent& event) { recording->event(event); });
+    replay_due(machine, frame, width, height);
   }
 
   void on_display(Machine& machine, uint64_t frame) override {
-    if (!graphics_) return;
-    // When one step of model time passes several frames, only the last is shown, unless the
-    // page wants that frame itself.
+    // The replayed script's check line of this frame is verified, and the recording gets one
+    // every CHECK_INTERVAL frames, in text modes too, as in the native hosts.
+    const ScriptCheck* expected = player_.check_at(frame);
+    bool check = recording->check_due(frame);
+    // When one step of model time passes several frames, only the last is looked at, unless
+    // the page wants that frame itself or it is checked.
     bool superseded = machine.time_of_frame(frame + 1) <= machine.now();
-    if (superseded && !page_wants(static_cast<double>(frame))) return;
+    bool wanted = graphics_ && page_wants(static_cast<double>(frame));
+    if (superseded && !wanted && !expected && !check) return;
     machine.vga().scan_out(frame_);
-    if (frame_ == shown_ && !page_wants(static_cast<double>(frame))) {
+    scanned_frame_ = frame;
+    if (expected || check) {
+      uint64_t digest = frame_digest(frame_);
+      if (expected && digest != expected->digest) {
+        host_message(program_.c_str(), player_.mismatch(*expected, digest));
+        end_program(EXIT_CHECK_FAILED);
+      }
+      if (check) recording->check(frame, digest);
+    }
+    // A text mode is shown as text, on the page's panel.
+    if (!graphics_ || (superseded && !wanted)) return;
+    if (frame_ == shown_ && !wanted) {
       ++unchanged_frames_;
       return;
     }
@@ -153,11 +166,6 @@ class BrowserHost : public Host {
     rgba_.resize(size_t(frame_.width) * size_t(frame_.height) * 4);
     to_pixels(frame_, PixelOrder::RgbaBytes, rgba_.data(), size_t(frame_.width) * 4);
     page_show(rgba_.data(), frame_.width, frame_.height, static_cast<double>(frame));
-  }
-
-  static void record(const ScriptEvent& event) {
-    recording += format_event(event);
-    recording += '\n';
   }
 
   // ---- From the page -------------------------------------------------------------------------
@@ -188,7 +196,31 @@ class BrowserHost : public Host {
     return true;
   }
 
+  // The picture looked at last gets its check line, unless input came after it: as the session
+  // ends, and as the page hands the session out while it goes on.
+  void check_last_picture() {
+    if (scanned_frame_ && !recording->checked(*scanned_frame_) && recording->last_frame() <= *scanned_frame_) {
+      recording->check(*scanned_frame_, frame_digest(frame_));
+    }
+  }
+
  private:
+  // Gives the program the replayed script's input due by retrace `frame`, recorded at that frame.
+  // Its close ends the program there, as the window's close does.
+  void replay_due(Machine& machine, uint64_t frame, int width, int height) {
+    while (const ScriptEvent* due = player_.next_due(frame)) {
+      ScriptEvent event = *due;
+      event.frame = frame;
+      if (event.action == ScriptAction::Close) {
+        check_last_picture();
+        recording->event(event);
+        end_program(0);
+      }
+      input_.replay(machine, event, width, height);
+      recording->event(event);
+    }
+  }
+
   // Holds the program back at the retrace of model time `when` until the browser's clock
   // reaches it; while the picture is `steady`, only once model time is STEADY_LEAD ahead.
   void keep_pace(Nanos when, bool steady) {
@@ -216,12 +248,12 @@ class BrowserHost : public Host {
   bool graphics_ = false;
   int unchanged_frames_ = 0;  // frames scanned out the same as the one shown, in a row
 
-  IndexedFrame frame_;  // scanned at the last display
-  IndexedFrame shown_;  // shown last
+  IndexedFrame frame_;                     // scanned at the last display looked at
+  std::optional<uint64_t> scanned_frame_;  // its frame
+  IndexedFrame shown_;                     // shown last
   std::vector<uint8_t> rgba_;
   LiveInput input_;
-  Script replay_;
-  size_t next_replayed_ = 0;
+  ScriptPlayer player_;
 };
 
 }  // namespace
@@ -240,19 +272,14 @@ std::unique_ptr<Host> make_browser_host(const HostStart& start, std::string& err
     error = "--frames is for the native build; the page shows the frames on its canvas";
     return nullptr;
   }
-  char* replay_text = page_replay();
-  std::string text = replay_text;
-  std::free(replay_text);
-  Script replay;
-  if (!text.empty()) {
-    auto parsed = parse_script(text, "the replayed script", error);
-    if (!parsed) return nullptr;
-    replay = std::move(*parsed);
-  }
-  // Every session is recorded with the second its calendar starts at (--seed, else the real
-  // clock's); a replayed script's own seed takes the place of the real clock's.
-  if (replay.seed && !options.seed) set_fixed_calendar(*replay.seed);
-  return std::make_unique<BrowserHost>(start.program, std::move(replay));
+  // Every session is recorded with its arguments and the second its calendar starts at, which
+  // a replayed script gives as a headless run takes them (run_dos_program).
+  recording = SessionRecorder::in_memory("session of " + start.program +
+                                             " in a browser; replay it with --headless --script=FILE, take it over "
+                                             "with --resume=FILE",
+                                         start.program_args, start.calendar)
+                  .release();
+  return std::make_unique<BrowserHost>(start.program, start.replay, options.replay);
 }
 
 }  // namespace pc
@@ -281,6 +308,12 @@ EMSCRIPTEN_KEEPALIVE int velkaran_picture_size(int area_width, int area_height, 
   return r.width << 16 | r.height;
 }
 
+// The picture the program showed last gets its check line in the session, unless input came
+// after it: the page calls this before it hands the session out while the program runs.
+EMSCRIPTEN_KEEPALIVE void velkaran_check_last_picture() {
+  if (pc::the_host) pc::the_host->check_last_picture();
+}
+
 // The session so far as a script.
-EMSCRIPTEN_KEEPALIVE const char* velkaran_recording() { return pc::recording.c_str(); }
+EMSCRIPTEN_KEEPALIVE const char* velkaran_recording() { return pc::recording ? pc::recording->text().c_str() : ""; }
 }

@@ -3,7 +3,8 @@
 // the panel, passes the pointer, touches and keys on, and says when the program has ended.
 //
 // Other options of the address: ?replay=FILE plays a recorded script in real time (what a person
-// does meanwhile counts too).
+// does meanwhile counts too): the page hands the file to the program as --replay=/replay/NAME,
+// and the program takes it as a native one takes --script=FILE.
 //
 // window.velkaran tells the state of the page (loading, running, ended, failed), the program's
 // status, the last frame shown; frames listed in window.velkaranCapture are kept as they were
@@ -171,6 +172,7 @@
     }
   });
   document.getElementById('download').addEventListener('click', () => {
+    if (running()) Module._velkaran_check_last_picture();  // the picture the person sees now
     const text = page.recording();
     if (!text) return;
     const link = document.createElement('a');
@@ -209,15 +211,27 @@
     });
   }
 
+  // The folder of the program's files that holds the replayed script, under its own name.
+  const REPLAY_FOLDER = '/replay';
+
   function start(files, replay) {
     window.Module = {
-      arguments: args,
+      arguments: replay ? args.concat('--replay=' + REPLAY_FOLDER + '/' + replay.name) : args,
       thisProgram: program,
       velkaranPage: host,
-      velkaranReplay: replay || '',
       print: (text) => print(text, false),
-      printErr: (text) => print(text, true),
-      preRun: [() => files.forEach(([name, data]) => FS.writeFile(name, new Uint8Array(data)))],
+      // The program's standard error goes to the browser's console too, where a developer looks.
+      printErr: (text) => {
+        print(text, true);
+        console.error(text);
+      },
+      preRun: [() => {
+        files.forEach(([name, data]) => FS.writeFile(name, new Uint8Array(data)));
+        if (replay) {
+          FS.mkdir(REPLAY_FOLDER);
+          FS.writeFile(REPLAY_FOLDER + '/' + replay.name, new Uint8Array(replay.data));
+        }
+      }],
       onRuntimeInitialized() {
         page.state = 'running';
         say(replay ? 'Replaying a recorded session.' : '');
@@ -232,6 +246,18 @@
     script.src = program + '.js';
     script.onerror = () => failed('The program ' + program + '.js could not be loaded.');
     document.body.appendChild(script);
+  }
+
+  // The name a replayed file goes by in the program's messages: the last part of its address.
+  function replayFileName(url) {
+    let name = url.pathname.slice(url.pathname.lastIndexOf('/') + 1);
+    try {
+      name = decodeURIComponent(name);
+    } catch (error) {
+      // kept as the address writes it
+    }
+    name = name.replace(/[\/\0]/g, '_');
+    return name == '' || name == '.' || name == '..' ? 'replay.txt' : name;
   }
 
   showPanel(true);
@@ -249,10 +275,11 @@
   } catch (error) {
     // not an address at all: refused below
   }
-  const replay = !replayName ? Promise.resolve('')
+  // The script goes to the program byte for byte: the program judges it, as a native one does.
+  const replay = !replayName ? Promise.resolve(null)
       : !replayUrl || replayUrl.origin != location.origin ? Promise.reject(new Error('A replay must be a file of this site.'))
-      : fetchFile(replayUrl.href).then((data) => new TextDecoder().decode(data));
+      : fetchFile(replayUrl.href).then((data) => ({name: replayFileName(replayUrl), data}));
   Promise.all([Promise.all(loads), replay])
-      .then(([files, text]) => start(files, text))
+      .then(([files, replayed]) => start(files, replayed))
       .catch((error) => failed(error.message));
 })();

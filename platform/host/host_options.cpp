@@ -11,6 +11,15 @@ namespace pc {
 
 namespace {
 
+// Only the browser build has a page to replay a script on beside the person's input (--replay);
+// the page gives the option itself, so it stays out of the list --help shows, which is the same
+// in every build.
+#ifdef __EMSCRIPTEN__
+constexpr bool PAGE_REPLAY = true;
+#else
+constexpr bool PAGE_REPLAY = false;
+#endif
+
 // "1,5,10-20": single frames and inclusive ranges.
 bool parse_frame_list(std::string_view text, std::vector<std::pair<uint64_t, uint64_t>>& ranges) {
   while (true) {
@@ -97,7 +106,8 @@ std::optional<HostOptions> parse_host_options(int argc, const char* const* argv,
     bool flag = name == "--headless" || name == "--help" || name == "--version" || name == "--system-pointer";
     bool optional_value = name == "--resume";
     bool known = flag || optional_value || name == "--script" || name == "--frames" || name == "--frame-select" ||
-                 name == "--frame-limit" || name == "--record" || name == "--seed" || name == "--speed";
+                 name == "--frame-limit" || name == "--record" || name == "--seed" || name == "--speed" ||
+                 (PAGE_REPLAY && name == "--replay");
     if (!known) {
       error = "unknown option " + std::string(arg) + " (--help lists the host options)";
       return std::nullopt;
@@ -118,6 +128,8 @@ std::optional<HostOptions> parse_host_options(int argc, const char* const* argv,
       options.version = true;
     } else if (name == "--script") {
       options.script = value;
+    } else if (name == "--replay") {
+      options.replay = value;
     } else if (name == "--frames") {
       options.frames_dir = value;
     } else if (name == "--record") {
@@ -160,6 +172,11 @@ std::optional<HostOptions> parse_host_options(int argc, const char* const* argv,
     error = "--script needs --headless (a window takes its input from the person)";
     return std::nullopt;
   }
+  if (!options.replay.empty() && (options.headless || options.resume)) {
+    error = std::string(options.headless ? "--headless" : "--resume") +
+            " cannot go with --replay, the page's replay beside the person's input";
+    return std::nullopt;
+  }
   if (options.resume && options.headless) {
     error = "--resume takes a session over in the window; headless, replay it with --script=FILE";
     return std::nullopt;
@@ -177,7 +194,8 @@ std::optional<HostOptions> parse_host_options(int argc, const char* const* argv,
 }
 
 void make_paths_absolute(HostOptions& options, const std::string& folder) {
-  for (std::string* path : {&options.script, &options.frames_dir, &options.record, &options.resume_file}) {
+  for (std::string* path :
+       {&options.script, &options.replay, &options.frames_dir, &options.record, &options.resume_file}) {
     if (!path->empty() && std::filesystem::path(*path).is_relative()) {
       *path = (std::filesystem::path(folder) / *path).string();
     }

@@ -41,6 +41,9 @@ struct HostOptions {
   uint64_t frame_limit = DEFAULT_FRAME_LIMIT;
   std::string record;  // --record=FILE
   std::optional<int64_t> seed;
+  // --replay=FILE, in the browser build only: the page plays the script in FILE in real time,
+  // beside the person's input. The page gives it for its address's ?replay=.
+  std::string replay;
   // --resume takes the last session over, --resume=FILE the script in FILE.
   bool resume = false;
   std::string resume_file;

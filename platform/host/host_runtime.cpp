@@ -7,8 +7,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "platform/host/headless_host.h"
 #include "platform/host/host_support.h"
@@ -90,18 +88,6 @@ std::string file_name(const char* path) {
   return slash == std::string::npos ? name : name.substr(slash + 1);
 }
 
-bool read_file(const std::string& path, std::string& text, std::string& error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = "cannot read the script " + path;
-    return false;
-  }
-  std::ostringstream buffer;
-  buffer << in.rdbuf();
-  text = buffer.str();
-  return true;
-}
-
 // A build without the window: the program runs (its console output included) until it asks
 // for a graphics mode, which ends it as a missing display does.
 class NoWindowHost : public Host {
@@ -179,14 +165,17 @@ std::optional<ResumePlan> plan_the_resume(const Runtime& rt, std::optional<uint6
     return EXIT_NO_DATA_FOLDER;
   }
 
+  // The script a headless run plays, or the one the page replays: read, and given its
+  // arguments and seed, alike.
   Script script;
-  if (!rt.options.script.empty()) {
+  const std::string& script_file = rt.options.headless ? rt.options.script : rt.options.replay;
+  if (!script_file.empty()) {
     std::string text;
-    if (!read_file(rt.options.script, text, error)) {
+    if (!read_script_file(script_file, text, error)) {
       host_message(name, error);
       return EXIT_HOST_USAGE;
     }
-    auto parsed = parse_script(text, rt.options.script, error);
+    auto parsed = parse_script(text, script_file, error);
     if (!parsed) {
       host_message(name, error);
       return EXIT_HOST_USAGE;
@@ -261,6 +250,7 @@ std::optional<ResumePlan> plan_the_resume(const Runtime& rt, std::optional<uint6
     if (options->help) headless->stop_at_graphics();
     rt.host = std::move(host);
   } else if (window) {
+    if (!rt.options.replay.empty()) rt.start.replay = std::move(script);
     rt.host = window(rt.start, error);
     if (!rt.host) {
       host_message(name, error);

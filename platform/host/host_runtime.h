@@ -24,6 +24,7 @@ struct HostStart {
   // command line, or from the script it replays.
   std::vector<std::string> program_args;
   std::optional<int64_t> calendar;  // where the calendar clock starts, when fixed
+  Script replay;                    // --replay: what the page plays beside the person's input
   std::optional<ResumePlan> resume;
 };
 

@@ -1,6 +1,7 @@
 #include "platform/host/script.h"
 
 #include <strings.h>
+#include <sys/stat.h>
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -237,6 +238,42 @@ std::optional<uint64_t> parse_decimal(std::string_view text, uint64_t max) {
 
 std::optional<Script> parse_script(std::string_view text, std::string_view name, std::string& error) {
   return Parser(name, error).parse(text);
+}
+
+bool read_script_file(const std::string& path, std::string& text, std::string& error, std::string_view what) {
+  auto refuse = [&](const std::string& message) {
+    text.clear();
+    error = message;
+    return false;
+  };
+  auto too_large = [&] {
+    return std::string(what) + " " + path + " is larger than " + std::to_string(SCRIPT_MAX_BYTES >> 20) +
+           " MiB, the most a script may hold";
+  };
+  auto unreadable = [&] { return "cannot read " + std::string(what) + " " + path; };
+  FILE* file = std::fopen(path.c_str(), "rbe");
+  if (!file) return refuse(unreadable());
+  // A file whose size is known is refused at once; a stream (a pipe, a device) as soon as it has
+  // given more than the limit.
+  struct stat status {};
+  if (::fstat(::fileno(file), &status) == 0 && S_ISREG(status.st_mode) &&
+      static_cast<uint64_t>(status.st_size) > SCRIPT_MAX_BYTES) {
+    std::fclose(file);
+    return refuse(too_large());
+  }
+  text.clear();
+  char buffer[8192];
+  size_t got;
+  bool larger = false;
+  while (!larger && (got = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
+    larger = got > SCRIPT_MAX_BYTES - text.size();
+    if (!larger) text.append(buffer, got);
+  }
+  bool failed = std::ferror(file);
+  std::fclose(file);
+  if (larger) return refuse(too_large());
+  if (failed) return refuse(unreadable());
+  return true;
 }
 
 std::optional<Keystroke> key_from_name(std::string_view name) {

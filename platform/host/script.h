@@ -64,10 +64,19 @@ constexpr uint64_t SCRIPT_MAX_FRAME = 1'000'000'000;
 constexpr int SCRIPT_MAX_COORDINATE = 4096;
 constexpr int64_t SCRIPT_MAX_SEED = int64_t(1) << 40;
 constexpr size_t SCRIPT_MAX_LINE = 200;
+// The most a script file may hold: far more than an hour of play records, little enough to read
+// whole into memory, in a browser too. A larger file is refused without reading it through.
+constexpr size_t SCRIPT_MAX_BYTES = size_t(64) << 20;
 
 // A decimal number of digits only (no sign, no spaces), not above `max`; the numbers of scripts
 // and of the host options.
 std::optional<uint64_t> parse_decimal(std::string_view text, uint64_t max);
+
+// Reads the whole script file at `path` into `text`. On a fault (no such file, not readable,
+// more than SCRIPT_MAX_BYTES) returns false and sets `error` to one line naming the file, which
+// `what` describes ("the script", "the session script").
+bool read_script_file(const std::string& path, std::string& text, std::string& error,
+                      std::string_view what = "the script");
 
 // Parses a whole script. On a fault, returns nothing and sets `error` to one line naming the
 // source and the line: "NAME:LINE: what is wrong".

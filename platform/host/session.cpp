@@ -197,6 +197,15 @@ std::unique_ptr<SessionRecorder> SessionRecorder::create_in_folder(const std::st
   return recorder;
 }
 
+std::unique_ptr<SessionRecorder> SessionRecorder::in_memory(const std::string& heading,
+                                                            const std::vector<std::string>& args,
+                                                            std::optional<int64_t> seed) {
+  // With neither a file nor a folder to make one in, every line stays in `pending_`.
+  std::unique_ptr<SessionRecorder> recorder(new SessionRecorder("", nullptr));
+  recorder->opening_lines(heading, args, seed);
+  return recorder;
+}
+
 std::unique_ptr<SessionRecorder> SessionRecorder::resume(const std::string& path, std::string_view kept,
                                                          std::string& error) {
   std::string text;
@@ -337,10 +346,7 @@ void SessionRecorder::taken_over(uint64_t frame, uint64_t digest) {
 
 std::optional<ResumePlan> plan_resume(const std::string& path, std::optional<uint64_t> until, std::string& error) {
   std::string text;
-  if (!read_text(path, text)) {
-    error = "cannot read the session script " + path;
-    return std::nullopt;
-  }
+  if (!read_script_file(path, text, error, "the session script")) return std::nullopt;
   return plan_from_text(text, path, until, error);
 }
 
@@ -422,7 +428,7 @@ std::vector<fs::path> session_files_newest_first(const std::string& folder) {
 std::optional<std::string> latest_session_file(const std::string& folder) {
   for (const fs::path& path : session_files_newest_first(folder)) {
     std::string text, error;
-    if (!read_text(path.string(), text)) continue;
+    if (!read_script_file(path.string(), text, error)) continue;
     auto script = parse_script(text, path.string(), error);
     if (script && (!script->events.empty() || !script->checks.empty())) return path.string();
   }

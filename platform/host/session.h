@@ -47,6 +47,10 @@ class SessionRecorder {
   static std::unique_ptr<SessionRecorder> create_in_folder(const std::string& folder, const std::string& heading,
                                                            const std::vector<std::string>& args,
                                                            std::optional<int64_t> seed, std::string& error);
+  // A session kept in memory only, for a host that hands the script out itself (the browser's
+  // page): every line goes to text() at once.
+  static std::unique_ptr<SessionRecorder> in_memory(const std::string& heading, const std::vector<std::string>& args,
+                                                    std::optional<int64_t> seed);
   // Goes on with the script at `path`: the file is replaced by `kept` (the script up to where
   // the session is taken over) as go_back replaces it, keeping the file as it stood beside it
   // when input is cut, and recording goes on after it. The take-over's own lines are
@@ -60,6 +64,9 @@ class SessionRecorder {
   const std::string& path() const { return path_; }
   // Whether the file has been made.
   bool has_file() const { return file_ != nullptr; }
+  // The script so far of a session kept in memory; of a new session in a folder, the lines
+  // waiting for its file.
+  const std::string& text() const { return pending_; }
   void event(const ScriptEvent& event);
   void check(uint64_t frame, uint64_t digest);
   void comment(const std::string& text);
@@ -99,7 +106,7 @@ class SessionRecorder {
   std::string path_;
   FILE* file_;
   std::string folder_, stamp_;  // a new session's folder and time stamp, until its file is made
-  std::string pending_;         // the lines written before the file is made
+  std::string pending_;         // the lines written before the file is made, or all in memory
   std::optional<uint64_t> last_check_;
   uint64_t last_frame_ = 0;
   // How many of the first input events of the file an abandoned copy holds.

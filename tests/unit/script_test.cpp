@@ -1,6 +1,9 @@
 // Input scripts and host options: what they accept, what they refuse and how they say so.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
@@ -303,6 +306,51 @@ TEST(Script, SurvivesRandomDamage) {
   }
 }
 
+// ---- Script files ----------------------------------------------------------------------------
+
+// A script file is read whole up to 64 MiB; a larger one, or a stream that gives more, is
+// refused with a message naming it and the limit, as is what cannot be read.
+TEST(ScriptFile, ReadsUpToTheMostAScriptMayHoldAndRefusesMore) {
+  constexpr size_t kLimit = size_t(64) * 1024 * 1024;
+  const std::string dir = std::filesystem::temp_directory_path() / ("script_test." + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  auto sized = [&](const std::string& name, size_t size) {
+    std::string path = dir + "/" + name;
+    std::ofstream(path, std::ios::binary) << "# a comment\n";
+    std::filesystem::resize_file(path, size);  // the rest reads as zero bytes
+    return path;
+  };
+  struct Case {
+    std::string path;
+    std::string what;
+    size_t size;        // read, when no error
+    std::string error;  // what the refusal says
+  };
+  const Case cases[] = {
+      {sized("at-limit.txt", kLimit), "the script", kLimit, ""},
+      {sized("small.txt", 12), "the script", 12, ""},
+      {sized("over.txt", kLimit + 1), "the script", 0,
+       "the script " + dir + "/over.txt is larger than 64 MiB, the most a script may hold"},
+      {sized("session.txt", kLimit + 4096), "the session script", 0,
+       "the session script " + dir + "/session.txt is larger than 64 MiB, the most a script may hold"},
+      {"/dev/zero", "the script", 0, "the script /dev/zero is larger than 64 MiB, the most a script may hold"},
+      {dir + "/none.txt", "the script", 0, "cannot read the script " + dir + "/none.txt"},
+      {dir, "the session script", 0, "cannot read the session script " + dir},
+  };
+  for (const Case& c : cases) {
+    std::string text = "left over", error;
+    bool read = pc::read_script_file(c.path, text, error, c.what);
+    EXPECT_EQ(read, c.error.empty()) << c.path;
+    EXPECT_EQ(error, c.error) << c.path;
+    EXPECT_EQ(text.size(), c.size) << c.path;
+    if (read) {
+      EXPECT_EQ(text.substr(0, 12), "# a comment\n") << c.path;
+    }
+  }
+  EXPECT_EQ(pc::SCRIPT_MAX_BYTES, kLimit);
+  std::filesystem::remove_all(dir);
+}
+
 // ---- Host options ----------------------------------------------------------------------------
 
 std::optional<pc::HostOptions> Parse(std::vector<const char*> args, std::string& error) {
@@ -388,6 +436,8 @@ TEST(HostOptions, RefusesWhatItDoesNotKnow) {
       {{"--speed"}, "--speed needs a value: --speed=..."},
       {{"--system-pointer=1"}, "--system-pointer takes no value"},
       {{"--seed=1", "--seed=2"}, "--seed is given twice"},
+      // The page's replay is the browser build's alone.
+      {{"--replay=a.txt"}, "unknown option --replay=a.txt (--help lists the host options)"},
   };
   for (const Bad& c : cases) {
     std::string error;

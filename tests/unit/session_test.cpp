@@ -235,6 +235,25 @@ std::unique_ptr<pc::SessionRecorder> RecordSession(const std::string& path) {
   return recorder;
 }
 
+// A session kept in memory (the browser's page hands it out) gets the lines a file would.
+TEST(SessionRecorder, KeptInMemoryHoldsTheLinesAFileWould) {
+  auto recorder = pc::SessionRecorder::in_memory("in a page", {"/rC", ""}, 12);
+  EXPECT_FALSE(recorder->has_file());
+  EXPECT_EQ(recorder->text(), "# in a page\narg /rC\narg %00\nseed 12\n");
+  recorder->check(0, 0x1f);
+  recorder->event(Key(3, 'q'));
+  EXPECT_FALSE(recorder->check_due(59));
+  EXPECT_TRUE(recorder->check_due(60));
+  recorder->check(60, 0x2e);
+  EXPECT_TRUE(recorder->checked(60));
+  EXPECT_EQ(recorder->last_frame(), 60u);
+  EXPECT_EQ(recorder->text(),
+            "# in a page\narg /rC\narg %00\nseed 12\nat 0 check 000000000000001f\nat 3 key q\n"
+            "at 60 check 000000000000002e\n");
+  EXPECT_FALSE(recorder->has_file());
+  EXPECT_EQ(recorder->path(), "");
+}
+
 struct stat Status(const std::string& path) {
   struct stat status {};
   EXPECT_EQ(::stat(path.c_str(), &status), 0) << path;

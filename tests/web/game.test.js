@@ -24,6 +24,11 @@ after(async () => {
   fs.rmSync(work, {recursive: true, force: true});
 });
 
+// The input lines of a recording, without the check lines it gets every second whatever is done.
+function inputOf(recording) {
+  return recording.replace(/^at \d+ check [0-9a-f]{16}\n/gm, '');
+}
+
 // Replays the page's recording natively with the same options and checks each capture against
 // the frame the native build writes for it.
 function checkAgainstNative(name, recording, args, captures) {
@@ -164,7 +169,7 @@ test('a touch tap picks up a piece, and a drag only moves the pointer', async ()
   }
   await touch('touchEnd', null);
   await web.settle(page);
-  const after = (await page.evaluate(() => window.velkaran.recording())).slice(recording.length);
+  const after = inputOf(await page.evaluate(() => window.velkaran.recording())).slice(inputOf(recording).length);
   assert.match(after, /move 60 200\n$/, after);
   assert.doesNotMatch(after, /press|release/, after);
   assert.deepStrictEqual(page.errors, []);
@@ -191,8 +196,9 @@ test('a release outside the canvas is seen, at the picture\'s edge; keys the gam
   assert.deepStrictEqual(taken, [true, false, false, false, false, true, false]);
   await page.waitForTimeout(200);
   const recording = await page.evaluate(() => window.velkaran.recording());
-  assert.match(recording, /press left\n(at \d+ move [\d ]+\n)*at \d+ move 0 240\n(at \d+ release left)\n/, recording);
-  assert.match(recording, /key a\nat \d+ key Up\n$/, recording);
+  assert.match(inputOf(recording), /press left\n(at \d+ move [\d ]+\n)*at \d+ move 0 240\n(at \d+ release left)\n/,
+               recording);
+  assert.match(inputOf(recording), /key a\nat \d+ key Up\n$/, recording);
   await page.context().close();
 });
 
