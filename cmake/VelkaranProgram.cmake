@@ -12,13 +12,20 @@
 # installed program (VELKARAN_INSTALL_DATADIR/<target> beside VELKARAN_INSTALL_GAMESDIR), and
 # starts the program in the folder where it found it (platform/host/program_info.h).
 #
-# velkaran_add_web_page(target [PAGE file] [TITLE text] [ARCHIVE file])
+# velkaran_add_web_page(target [PAGE file] [TITLE text] [ARCHIVE file] [TOUCH_OFFSET "x y"])
 #
 # In a WebAssembly build, the web page of a DOS program: PAGE (target.html unless given) in the
 # site folder, PROJECT_BINARY_DIR/site, with the page's script and style, the program's .js and
 # .wasm files and the ARCHIVE it loads into its current folder. TITLE names the page. Serve the
 # folder over HTTP and open the page. A native build has no pages: there it does nothing, so a
 # project can ask for its page on every build.
+#
+# TOUCH_OFFSET "x y" is for a program whose screen shows the page it draws into from page point
+# (x, y) on, while it takes the mouse's position as a point of that page: it draws its pointer,
+# and looks for what lies under it, x and y pixels up-left of where the mouse is. The web page
+# adds x and y pixels of the picture to a finger's position, so that the program's pointer lands
+# under the finger. The mouse's position is passed on as it is: a mouse player aims with the
+# program's own pointer.
 #
 # The same file serves the source tree, where the Velkaran:: names are aliases of its own
 # targets, and the installed kit, where they are imported. Whichever includes it says where the
@@ -66,7 +73,7 @@ function(velkaran_add_web_page target)
   if(NOT EMSCRIPTEN)
     return()
   endif()
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "PAGE;TITLE;ARCHIVE" "")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "PAGE;TITLE;ARCHIVE;TOUCH_OFFSET" "")
   if(NOT arg_PAGE)
     set(arg_PAGE ${target}.html)
   endif()
@@ -100,6 +107,7 @@ function(velkaran_add_web_page target)
   velkaran_page_text(program "${target}")
   velkaran_page_text(title "${arg_TITLE}")
   velkaran_page_text(archive "${archive_name}")
+  velkaran_page_text(touch_offset "${arg_TOUCH_OFFSET}")
   configure_file(${VELKARAN_PAGE_DIR}/page.html.in ${site}/${arg_PAGE} @ONLY)
   add_custom_command(OUTPUT ${site}/${target}.js ${site}/${target}.wasm
                      COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:${target}> ${site}/${target}.js

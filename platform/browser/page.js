@@ -1,6 +1,7 @@
 // The page around a program of the WebAssembly build: loads its archive and the program, hands
 // it the options of the address (?args=/rH /bC), shows its frames on the canvas and its text in
-// the panel, passes the pointer, touches and keys on, and says when the program has ended.
+// the panel, passes the pointer, touches and keys on, and says when the program has ended. On a
+// touch screen it shows keys of its own for the program (Space and Escape).
 //
 // Other options of the address: ?replay=FILE plays a recorded script in real time (what a person
 // does meanwhile counts too): the page hands the file to the program as --replay=/replay/NAME,
@@ -20,6 +21,8 @@
   const panel = document.getElementById('console');
   const statusLine = document.getElementById('status');
   const restartButton = document.getElementById('restart');
+  const fullscreenButton = document.getElementById('fullscreen');
+  const keys = document.getElementById('keys');
 
   const params = new URLSearchParams(location.search);
   // Options are separated by spaces, as on a command line; any other text is the program's to
@@ -45,6 +48,12 @@
     return page.state == 'running';
   }
 
+  // The program's keys on the page are there while it runs; the picture gets the room they leave.
+  function showKeys(visible) {
+    keys.hidden = !visible;
+    layout();
+  }
+
   function say(text, problem) {
     statusLine.textContent = text;
     statusLine.classList.toggle('problem', !!problem);
@@ -67,15 +76,42 @@
 
   let image = null;
 
-  // The canvas's size on the page, in whole steps of the frame where they fit (the program
-  // knows the rule: the window uses it too).
+  // The room the picture has, in CSS pixels: the screen area, less the program's keys beside or
+  // below it when they are shown.
+  function room() {
+    let width = screen.clientWidth, height = screen.clientHeight;
+    if (keys.offsetWidth > 0) {
+      const style = getComputedStyle(screen);
+      if (style.flexDirection.startsWith('column')) {
+        height -= keys.offsetHeight + (parseFloat(style.rowGap) || 0);
+      } else {
+        width -= keys.offsetWidth + (parseFloat(style.columnGap) || 0);
+      }
+    }
+    return [Math.max(width, 1), Math.max(height, 1)];
+  }
+
+  // The canvas's size on the page, in whole device pixels. Where a CSS pixel is less than two
+  // device pixels, the picture takes whole steps of the frame where they fit (the program knows
+  // the rule: the window uses it too): between whole steps some of its pixels would be a device
+  // pixel wider than others, which shows. From two device pixels on that is hard to see, and the
+  // picture fills its room at 4:3; in full screen it fills the screen on any screen.
   function layout() {
-    if (!image || !Module._velkaran_picture_size) return;
+    // Once the program has ended it has no picture, and its exports may no longer be called.
+    if (!image || !running()) return;
     const ratio = window.devicePixelRatio || 1;
-    const area = [Math.floor(screen.clientWidth * ratio), Math.floor(screen.clientHeight * ratio)];
-    const size = Module._velkaran_picture_size(area[0], area[1], canvas.width, canvas.height);
-    canvas.style.width = (size >>> 16) / ratio + 'px';
-    canvas.style.height = (size & 0xFFFF) / ratio + 'px';
+    const [width, height] = room();
+    const area = [Math.floor(width * ratio), Math.floor(height * ratio)];
+    let size;
+    if (ratio >= 2 || document.fullscreenElement) {
+      const w = Math.max(Math.min(area[0], Math.floor(area[1] * 4 / 3)), 4);
+      size = [w, Math.floor(w * 3 / 4)];
+    } else {
+      const packed = Module._velkaran_picture_size(area[0], area[1], canvas.width, canvas.height);
+      size = [packed >>> 16, packed & 0xFFFF];
+    }
+    canvas.style.width = size[0] / ratio + 'px';
+    canvas.style.height = size[1] / ratio + 'px';
   }
   window.addEventListener('resize', layout);
   document.addEventListener('fullscreenchange', layout);
@@ -102,25 +138,52 @@
     videoMode(graphics) {
       page.graphics = graphics;
       showPanel(!graphics);
-      if (graphics) canvas.focus();
+      // The program's keys go to the picture; the focus ring is for a keyboard's Tab.
+      if (graphics) canvas.focus({preventScroll: true, focusVisible: false});
     },
   };
 
   // ---- Input ----------------------------------------------------------------------------------
 
+  // A program may draw its pointer, and look for what lies under it, some pixels up-left of the
+  // mouse's position: one that takes the position as a point of the page it draws into, while its
+  // screen shows that page from (x, y) on (the game: (5, 5)). A mouse player aims with that
+  // pointer and never notices; a finger has no pointer to aim with, so a touch is handed over
+  // (x, y) pixels of the picture further on, which puts the program's pointer, and what it takes,
+  // under the finger. The build gives each page its program's offset (data-touch-offset="x y").
+  const TOUCH_OFFSET = (() => {
+    const offset = /^\s*(-?\d+)\s+(-?\d+)\s*$/.exec(document.body.dataset.touchOffset || '');
+    return offset ? [Number(offset[1]), Number(offset[2])] : [0, 0];
+  })();
+
   function pointerAt(event) {
     const box = canvas.getBoundingClientRect();
     if (box.width > 0 && box.height > 0 && running()) {
-      Module._velkaran_pointer((event.clientX - box.left) / box.width, (event.clientY - box.top) / box.height);
+      let fx = (event.clientX - box.left) / box.width, fy = (event.clientY - box.top) / box.height;
+      if (event.pointerType == 'touch') {
+        fx += TOUCH_OFFSET[0] / canvas.width;
+        fy += TOUCH_OFFSET[1] / canvas.height;
+      }
+      Module._velkaran_pointer(fx, fy);
     }
   }
 
-  // A touch is no mouse: a tap is a click where it lands, a drag only moves the pointer.
+  // A touch is no mouse. A finger that goes down moves the program's pointer there, so that the
+  // program shows what lies under it; lifted where it went down, it clicks there (press and
+  // release), and the program takes what it showed; slid further than TAP_DISTANCE, it only moves
+  // the pointer, which is how a player looks before taking, or takes back a touch. Only the first
+  // finger counts.
   const TAP_DISTANCE = 12;
   let touchStart = null;
 
+  function ignored(event) {
+    return event.pointerType == 'touch' && !event.isPrimary;
+  }
+
   canvas.addEventListener('pointerdown', (event) => {
     event.preventDefault();
+    canvas.focus({preventScroll: true, focusVisible: false});  // the program's keys go to the picture again
+    if (ignored(event)) return;
     canvas.setPointerCapture(event.pointerId);  // so that a release outside is seen too
     pointerAt(event);
     if (event.pointerType == 'touch') {
@@ -130,9 +193,11 @@
     }
   });
   canvas.addEventListener('pointermove', (event) => {
+    if (ignored(event)) return;
     for (const each of event.getCoalescedEvents ? event.getCoalescedEvents() : [event]) pointerAt(each);
   });
   canvas.addEventListener('pointerup', (event) => {
+    if (ignored(event)) return;
     pointerAt(event);
     if (event.pointerType == 'touch') {
       const tap = touchStart && Math.hypot(event.clientX - touchStart.x, event.clientY - touchStart.y) < TAP_DISTANCE;
@@ -145,26 +210,49 @@
       Module._velkaran_button([0, 2, 1][event.button], 0);
     }
   });
-  canvas.addEventListener('pointercancel', () => {
-    touchStart = null;
+  canvas.addEventListener('pointercancel', (event) => {
+    if (!ignored(event)) touchStart = null;
   });
   canvas.addEventListener('contextmenu', (event) => event.preventDefault());
 
-  window.addEventListener('keydown', (event) => {
-    if (!running() || event.ctrlKey || event.altKey || event.metaKey) return;
+  // Gives the program the key `key` (a KeyboardEvent's name for it); whether it took it.
+  function giveKey(key) {
+    if (!running()) return false;
     // The program's exports are called directly: it may be asleep, which a ccall would take for
     // a call of the page's own that sleeps.
-    const size = Module.lengthBytesUTF8(event.key) + 1;
+    const size = Module.lengthBytesUTF8(key) + 1;
     const name = Module._malloc(size);
-    Module.stringToUTF8(event.key, name, size);
+    Module.stringToUTF8(key, name, size);
     const taken = Module._velkaran_key(name);
     Module._free(name);
-    if (taken) event.preventDefault();
+    return taken != 0;
+  }
+
+  // The keys a focused control answers itself: Enter and Space press a button.
+  const CONTROL_KEYS = new Set(['Enter', ' ']);
+  const CONTROLS = 'button, a[href], input, select, textarea, summary';
+
+  window.addEventListener('keydown', (event) => {
+    if (!running() || event.ctrlKey || event.altKey || event.metaKey) return;
+    // Tab moves the focus between the picture and the controls and is never the program's:
+    // otherwise a keyboard could not leave the picture.
+    if (event.key == 'Tab') return;
+    if (CONTROL_KEYS.has(event.key) && event.target instanceof Element && event.target.closest(CONTROLS)) return;
+    if (giveKey(event.key)) event.preventDefault();
   });
+
+  // The program's keys on the page, for a screen without a keyboard: each gives its key as a key
+  // pressed on a keyboard does.
+  for (const button of keys.querySelectorAll('button[data-key]')) {
+    button.addEventListener('click', () => giveKey(button.dataset.key));
+  }
 
   // ---- Controls -------------------------------------------------------------------------------
 
-  document.getElementById('fullscreen').addEventListener('click', () => {
+  // Where the browser lets no element fill the screen (a phone's Safari), the control would do
+  // nothing.
+  fullscreenButton.hidden = !document.fullscreenEnabled;
+  fullscreenButton.addEventListener('click', () => {
     if (document.fullscreenElement) {
       document.exitFullscreen();
     } else if (screen.requestFullscreen) {
@@ -192,6 +280,7 @@
     page.state = 'ended';
     page.status = status;
     showPanel(true);
+    showKeys(false);
     say('The program has ended (status ' + status + ').');
     restartButton.hidden = false;
   }
@@ -200,6 +289,7 @@
     page.state = 'failed';
     page.message = message;
     showPanel(true);
+    showKeys(false);
     say(message, true);
     restartButton.hidden = false;
   }
@@ -234,7 +324,8 @@
       }],
       onRuntimeInitialized() {
         page.state = 'running';
-        say(replay ? 'Replaying a recorded session.' : '');
+        say(replay ? 'Running: replaying a recorded session.' : 'Running.');
+        showKeys(true);
       },
       onExit: ended,
       onAbort(what) {

@@ -32,19 +32,11 @@ function inputOf(recording) {
 // Replays the page's recording natively with the same options and checks each capture against
 // the frame the native build writes for it.
 function checkAgainstNative(name, recording, args, captures) {
-  const script = path.join(work, name + '.txt');
-  fs.writeFileSync(script, recording);
-  const frames = path.join(work, name + '-frames');
-  const select = [...new Set(captures.map((c) => c.shot.frame))].join(',');
-  // The replay stops soon after the last picture checked (a result display would go on moving).
-  const last = Math.max(...captures.map((c) => c.shot.frame));
-  const run = web.runNative('velkaran', ['--headless', '--script=' + script, '--frames=' + frames,
-                                         '--frame-select=' + select, '--frame-limit=' + (last + 60), ...args]);
-  assert.ok([0, 3, 4].includes(run.status), 'the native replay failed: ' + run.status + ' ' + run.err);
+  const frames = web.nativeFrames(work, name, recording, args, captures.map((c) => c.shot.frame));
   for (const {label, shot} of captures) {
-    const file = path.join(frames, 'frame-' + String(shot.frame).padStart(6, '0') + '.png');
-    assert.ok(fs.existsSync(file), label + ': the native replay wrote no frame ' + shot.frame);
-    assert.strictEqual(web.difference(shot, web.readPng(file)), '', label + ' (frame ' + shot.frame + ')');
+    const frame = frames.get(shot.frame);
+    assert.ok(frame, label + ': the native replay wrote no frame ' + shot.frame);
+    assert.strictEqual(web.difference(shot, frame), '', label + ' (frame ' + shot.frame + ')');
   }
 }
 
@@ -101,7 +93,9 @@ test('a game played through the title screen, against the computer, to a result,
   checkAgainstNative('steps', recording, args, captures);
   // Starting again runs the program anew.
   await page.click('#restart');
-  await page.waitForFunction(() => window.velkaran.state == 'running' && window.velkaran.shownFrame >= 0);
+  // The page loads again: until its script has run, the new document has no window.velkaran.
+  await page.waitForFunction(() => window.velkaran && window.velkaran.state == 'running' &&
+                                   window.velkaran.shownFrame >= 0);
   // Each step changed the picture (else the step did nothing the test can see).
   for (let i = 1; i < captures.length; ++i) {
     assert.notDeepStrictEqual(captures[i].shot.rgba, captures[i - 1].shot.rgba, captures[i].label + ' changed nothing');
@@ -141,18 +135,23 @@ for (const size of SIZES) {
   });
 }
 
+// The game's screen shows its page from (5, 5) on, and the game takes pointer positions as page
+// points: a touch is handed over as the page point drawn under the finger, 5 pixels right of and
+// below the screen pixel it touches (a mouse's position is handed over as it is).
+const TOUCH_OFFSET = 5;
+
 test('a touch tap picks up a piece, and a drag only moves the pointer', async () => {
   const page = await web.open(browser, site, 'index.html', {viewport: {width: 700, height: 560}, touch: true});
   await web.settle(page);
   const away = await web.pagePoint(page, ...AWAY);
   await page.touchscreen.tap(away.x, away.y);
   await web.settle(page);
-  const man = await web.pagePoint(page, ...square(23));
+  const [x, y] = square(23);
+  const man = await web.pagePoint(page, x - TOUCH_OFFSET, y - TOUCH_OFFSET);
   await page.touchscreen.tap(man.x, man.y);
   await web.settle(page);
   const shot = await web.capture(page);
   const recording = await page.evaluate(() => window.velkaran.recording());
-  const [x, y] = square(23);
   assert.match(recording, new RegExp('^at (\\d+) move ' + x + ' ' + y + '\\nat \\1 press left\\nat \\1 release left$', 'm'),
                recording);
   checkAgainstNative('touch', recording, [], [{label: 'a tap on 23', shot}]);
@@ -170,7 +169,7 @@ test('a touch tap picks up a piece, and a drag only moves the pointer', async ()
   await touch('touchEnd', null);
   await web.settle(page);
   const after = inputOf(await page.evaluate(() => window.velkaran.recording())).slice(inputOf(recording).length);
-  assert.match(after, /move 60 200\n$/, after);
+  assert.match(after, new RegExp('move ' + (60 + TOUCH_OFFSET) + ' ' + (200 + TOUCH_OFFSET) + '\n$'), after);
   assert.doesNotMatch(after, /press|release/, after);
   assert.deepStrictEqual(page.errors, []);
   await page.context().close();

@@ -88,6 +88,26 @@ function runNode(program, args, options = {}) {
   return {status: result.status, out: result.stdout, err: result.stderr};
 }
 
+// Replays `script` natively (written as `name`.txt in the folder `work`) with the program's
+// `args`, and reads the frames listed in `frames` as the native build writes them: frame number
+// to picture, or to nothing where the replay wrote none.
+function nativeFrames(work, name, script, args, frames) {
+  const file = path.join(work, name + '.txt');
+  fs.writeFileSync(file, script);
+  const folder = path.join(work, name + '-frames');
+  const last = Math.max(...frames);
+  // The replay stops soon after the last frame asked for (a result display would go on moving).
+  const run = runNative('velkaran', ['--headless', '--script=' + file, '--frames=' + folder,
+                                     '--frame-select=' + [...new Set(frames)].join(','), '--frame-limit=' + (last + 60), ...args]);
+  if (![0, 3, 4].includes(run.status)) throw new Error('the native replay failed: ' + run.status + ' ' + run.err);
+  const pictures = new Map();
+  for (const frame of frames) {
+    const png = path.join(folder, 'frame-' + String(frame).padStart(6, '0') + '.png');
+    pictures.set(frame, fs.existsSync(png) ? readPng(png) : null);
+  }
+  return pictures;
+}
+
 // Reads a PNG of 8-bit palette pixels, as the hosts write frames, into RGB bytes.
 function readPng(file) {
   const bytes = fs.readFileSync(file);
@@ -154,9 +174,11 @@ function difference(capture, frame) {
 // ---- The page ------------------------------------------------------------------------------------
 
 // Opens the page at `address` (relative to the site) and waits until the program runs.
+// `options.device` emulates a device (viewport, deviceScaleFactor, isMobile, hasTouch), in place
+// of `viewport` and `touch`.
 async function open(browser, site, address, options = {}) {
   const context = await browser.newContext({viewport: options.viewport || {width: 800, height: 640},
-                                            hasTouch: !!options.touch, acceptDownloads: true});
+                                            hasTouch: !!options.touch, acceptDownloads: true, ...options.device});
   context.setDefaultTimeout(20000);
   const page = await context.newPage();
   page.errors = [];
@@ -221,6 +243,6 @@ async function downloadRecording(page, file) {
 }
 
 Object.assign(module.exports, {
-  SOURCE, NATIVE, WEB, SITE, EMSCRIPTEN_TOOLCHAIN, runNative, runNode, readPng, difference, open, capture, settle, pagePoint, click,
-  waitForEnd, downloadRecording,
+  SOURCE, NATIVE, WEB, SITE, EMSCRIPTEN_TOOLCHAIN, runNative, runNode, nativeFrames, readPng, difference, open, capture, settle,
+  pagePoint, click, waitForEnd, downloadRecording,
 });
