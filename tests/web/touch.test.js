@@ -62,8 +62,9 @@ async function tap(page, x, y) {
   await page.touchscreen.tap(point.x, point.y);
 }
 
-function recording(page) {
-  return page.evaluate(() => window.velkaran.recording());
+// The page's recording without its check lines: the input alone.
+async function recording(page) {
+  return (await page.evaluate(() => window.velkaran.recording())).replace(/^at \d+ check [0-9a-f]{16}\n/gm, '');
 }
 
 // How many lines of a recording are `at N <event>`, the event matching `event` (a pattern).
@@ -175,7 +176,7 @@ test('a finger down shows the square it would take, taken when the finger lifts;
   const touch = (type, point) => client.send('Input.dispatchTouchEvent', {type, touchPoints: point ? [point] : []});
   const [x, y] = drawnSquare(22);
   await touch('touchStart', await web.pagePoint(page, x + 2, y + 2));
-  await page.waitForFunction(() => /move \d+ \d+\n$/.test(window.velkaran.recording()));
+  await page.waitForFunction(() => /move \d+ \d+\n(at \d+ check [0-9a-f]{16}\n)*$/.test(window.velkaran.recording()));
   await web.settle(page);
   const down = await web.capture(page);
   const sofar = await recording(page);
@@ -388,7 +389,7 @@ for (const [name, device] of [['a desktop', {viewport: {width: 800, height: 640}
     assert.notStrictEqual(await page.evaluate(() => document.activeElement.id), 'picture');
     await page.focus('#picture');
     await page.keyboard.press('Space');
-    await page.waitForFunction(() => /key Space\n$/.test(window.velkaran.recording()));
+    await page.waitForFunction(() => /key Space\n(at \d+ check [0-9a-f]{16}\n)*$/.test(window.velkaran.recording()));
     assert.doesNotMatch(await recording(page), /key Tab/);
     assert.deepStrictEqual(page.errors, []);
     await page.context().close();
