@@ -97,14 +97,9 @@ function titleFrame() {
 // A phone on a slow mobile network: 1.6 Mbit/s down, 750 kbit/s up, 150 ms of latency, and a
 // CPU four times slower than this one. Each load starts in a fresh context, with nothing cached
 // from the one before; the figure is from the page's start to the title frame shown, and the
-// bytes are those of the files the server sent meanwhile.
-async function slowLoads(browser, server, url, title) {
-  let counting = false, bytes = 0;
-  const count = (request) => {
-    const file = path.join(web.SITE, decodeURIComponent(new URL(request.url, url).pathname));
-    if (counting && fs.existsSync(file) && fs.statSync(file).isFile()) bytes += fs.statSync(file).size;
-  };
-  server.on('request', count);
+// bytes are the bodies of the page's own requests that had arrived by then, as the browser
+// counts them (the service worker's fetches for its cache come after, on a thread of its own).
+async function slowLoads(browser, url, title) {
   const loads = [];
   for (let i = 0; i < 5; ++i) {
     const context = await browser.newContext({viewport: {width: 390, height: 844}});
@@ -115,19 +110,21 @@ async function slowLoads(browser, server, url, title) {
     await cdp.send('Network.emulateNetworkConditions', {
       offline: false, latency: 150, downloadThroughput: 1.6e6 / 8, uploadThroughput: 0.75e6 / 8});
     await cdp.send('Emulation.setCPUThrottlingRate', {rate: 4});
-    counting = true;
-    bytes = 0;
     await page.goto(url + 'index.html', {waitUntil: 'commit'});
     await page.waitForFunction((f) => window.velkaran && window.velkaran.capturedAt.has(f), title, {timeout: 60000});
-    counting = false;
-    loads.push({ms: await page.evaluate((f) => window.velkaran.capturedAt.get(f), title), bytes});
+    loads.push(await page.evaluate((f) => {
+      const ms = window.velkaran.capturedAt.get(f);
+      const bytes = [...performance.getEntriesByType('navigation'), ...performance.getEntriesByType('resource')]
+          .filter((entry) => entry.name.startsWith('http') && entry.responseEnd <= ms)
+          .reduce((sum, entry) => sum + entry.encodedBodySize, 0);
+      return {ms, bytes};
+    }, title));
     await context.close();
   }
-  server.off('request', count);
   const times = loads.map((load) => load.ms).sort((a, b) => a - b);
   console.log(`page load to the first title frame, 1.6 Mbit/s and 150 ms, CPU slowed 4 times, 5 loads: median ` +
               `${times[2].toFixed(0)} ms (best ${times[0].toFixed(0)} ms, worst ${times[4].toFixed(0)} ms), ` +
-              `files of ${kb(loads[0].bytes)} sent for it`);
+              `${kb(loads[0].bytes)} fetched for it`);
 }
 
 async function browserFigures() {
@@ -135,7 +132,7 @@ async function browserFigures() {
   const title = titleFrame();
   if (slowOnly) {
     const browser = await web.launch();
-    await slowLoads(browser, server, url, title);
+    await slowLoads(browser, url, title);
     await browser.close();
     server.close();
     return;
@@ -155,7 +152,7 @@ async function browserFigures() {
   loads.sort((a, b) => a - b);
   console.log(`page load to the first title frame (frame ${title}), 7 loads: median ${loads[3].toFixed(0)} ms, ` +
               `best ${loads[0].toFixed(0)} ms, worst ${loads[6].toFixed(0)} ms`);
-  await slowLoads(browser, server, url, title);
+  await slowLoads(browser, url, title);
 
   const context = await browser.newContext({viewport: {width: 800, height: 640}});
   const plain = await context.newPage();

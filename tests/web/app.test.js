@@ -1,7 +1,7 @@
 // The game's page as an app: after one visit it starts and plays with no network at all (its
 // service worker keeps every file it needs, one version whole); its manifest, icons and favicon
 // are served and valid; it fetches the program and the archive at once, with a progress bar of
-// the bytes received.
+// the bytes received, or the plain files where the browser cannot unpack them.
 'use strict';
 
 const assert = require('assert');
@@ -340,6 +340,31 @@ test('the program and the archive are fetched at once, with a progress bar of th
     for (let k = 1; k < seen.length; ++k) {
       assert.ok(seen[k][0] >= seen[k - 1][0] && seen[k][0] <= seen[k][1], 'progress ' + JSON.stringify(seen.slice(k - 1, k + 1)));
     }
+    await context.close();
+  } finally {
+    stop(server);
+  }
+});
+
+test('a browser that cannot unpack gzip fetches the plain files and runs the same', async () => {
+  const {server, url} = await web.serve(web.SITE);
+  try {
+    const context = await browser.newContext({viewport: {width: 800, height: 640}});
+    await context.addInitScript(() => { delete window.DecompressionStream; });
+    const page = await context.newPage();
+    page.errors = [];
+    page.on('pageerror', (error) => page.errors.push(error.message));
+    await page.goto(url + 'index.html');
+    await page.waitForFunction(() => window.velkaran && window.velkaran.state == 'running');
+    await web.settle(page);
+    const fetched = await page.evaluate(() => performance.getEntriesByType('resource')
+        .filter((entry) => entry.initiatorType == 'fetch').map((entry) => new URL(entry.name).pathname.slice(1)));
+    for (const name of ['velkaran.js', 'velkaran.wasm', 'velkaran.dat']) assert.ok(fetched.includes(name), name + ': ' + fetched);
+    assert.ok(!fetched.some((name) => name.endsWith('.gz')), 'fetched ' + fetched);
+    const title = await web.capture(page);
+    const recording = await page.evaluate(() => window.velkaran.recording());
+    assert.deepStrictEqual(page.errors, []);
+    checkAgainstNative('plain', recording, [{label: 'the title from the plain files', shot: title}]);
     await context.close();
   } finally {
     stop(server);
