@@ -261,6 +261,7 @@
     document.body.appendChild(script);
   }
 
+  // Neither the picture nor the text while the files arrive: the loading view alone.
   showPanel(true);
   panel.hidden = true;
   const loadingView = showLoading();

@@ -168,6 +168,17 @@ test('each page names a manifest, icons and a favicon that are served and valid'
     }
     assert.ok(!icons192[0].equals(icons192[1]), 'the game and the tour have the same icon');
 
+    // Chromium itself reads the game's manifest without a complaint and finds nothing that keeps
+    // the page from being installed, but that the test's browser profile is a private one.
+    await page.goto(url + 'index.html');
+    assert.ok(await workerReady(page), 'no service worker became active');
+    const cdp = await context.newCDPSession(page);
+    const read = await cdp.send('Page.getAppManifest');
+    assert.strictEqual(read.url, url + 'index.webmanifest');
+    assert.deepStrictEqual(read.errors, []);
+    const {installabilityErrors} = await cdp.send('Page.getInstallabilityErrors');
+    assert.deepStrictEqual(installabilityErrors.filter((error) => error.errorId != 'in-incognito'), []);
+
     // favicon.ico: a header, entries, and the PNGs they point at, of the sizes they give.
     const ico = await get(url + 'favicon.ico');
     assert.deepStrictEqual([ico.readUInt16LE(0), ico.readUInt16LE(2)], [0, 1], 'favicon.ico has no icon header');
