@@ -1,9 +1,11 @@
 // Figures of the browser build: bytes to transfer, page load to the first title frame in
-// headless Chromium, CPU of the page while the program waits (next to a bare page), and headless
-// frames per second under node next to the native build. Needs both builds (tools/web.sh after
-// tools/test.sh or tools/play.sh) and tests/web's node modules (tests/web/run.sh installs them).
+// headless Chromium (as it is, and on a slow network with a slow CPU), CPU of the page while the
+// program waits (next to a bare page), and headless frames per second under node next to the
+// native build. Needs both builds (tools/web.sh after tools/test.sh or tools/play.sh) and
+// tests/web's node modules (tests/web/run.sh installs them).
 //
 //   node bench/web_bench.js [seconds of each CPU measurement, default 10]
+//   node bench/web_bench.js --slow     # only the load on the slow network
 'use strict';
 
 const fs = require('fs');
@@ -13,26 +15,32 @@ const zlib = require('zlib');
 const {spawnSync} = require('child_process');
 const web = require('../tests/web/support.js');
 
-const seconds = Number(process.argv[2] || 10);
+const slowOnly = process.argv[2] == '--slow';
+const seconds = Number((!slowOnly && process.argv[2]) || 10);
 
 function kb(bytes) {
   return (bytes / 1024).toFixed(1) + ' KB';
 }
 
+// The files each page fetches to start, as the build writes them (the program and its archive
+// packed with gzip); and with a server that packs the page's own text files too.
 function transfer() {
-  for (const [page, files] of [['game', ['index.html', 'page.js', 'page.css', 'velkaran.js', 'velkaran.wasm',
-                                          'velkaran.dat']],
-                               ['tour', ['tour.html', 'page.js', 'page.css', 'velkaran_tour.js', 'velkaran_tour.wasm']]]) {
+  const shared = ['loader.js', 'page.js', 'page.css'];
+  for (const [page, files] of [['game', ['index.html', ...shared, 'velkaran.js.gz', 'velkaran.wasm.gz', 'velkaran.dat.gz']],
+                               ['tour', ['tour.html', ...shared, 'velkaran_tour.js.gz', 'velkaran_tour.wasm.gz']]]) {
     let raw = 0, packed = 0;
     const each = [];
     for (const file of files) {
       const bytes = fs.readFileSync(path.join(web.SITE, file));
-      const gzip = zlib.gzipSync(bytes, {level: 9}).length;
+      const gzip = file.endsWith('.gz') ? bytes.length : zlib.gzipSync(bytes, {level: 9}).length;
       raw += bytes.length;
       packed += gzip;
-      each.push(file + ' ' + kb(bytes.length) + ' / ' + kb(gzip));
+      each.push(file + ' ' + kb(bytes.length) + (gzip != bytes.length ? ' / ' + kb(gzip) : ''));
     }
-    console.log(`bytes, ${page}: ${kb(raw)} raw, ${kb(packed)} gzip -9  (${each.join(', ')})`);
+    const plain = files.filter((file) => file.endsWith('.gz'))
+        .reduce((sum, file) => sum + fs.statSync(path.join(web.SITE, file.slice(0, -3))).size, 0);
+    console.log(`bytes, ${page}: ${kb(raw)} as built, ${kb(packed)} with the text files gzip -9 too; ` +
+                `the packed files ${kb(plain)} unpacked  (${each.join(', ')})`);
   }
 }
 
@@ -73,13 +81,8 @@ async function cpuOver(page, label) {
   return percent;
 }
 
-async function browserFigures() {
-  const {server, url} = await web.serve(web.SITE);
-  const bare = fs.mkdtempSync(path.join(os.tmpdir(), 'velkaran-bare-'));
-  fs.writeFileSync(path.join(bare, 'index.html'), '<!doctype html><title>bare</title><p>Nothing happens here.</p>\n');
-  const bareServer = await web.serve(bare);
-
-  // The first frame that shows the title, from the native build (it then stays the same).
+// The first frame that shows the title, from the native build (it then stays the same).
+function titleFrame() {
   const frames = fs.mkdtempSync(path.join(os.tmpdir(), 'velkaran-title-'));
   const script = path.join(frames, 'script.txt');
   fs.writeFileSync(script, 'at 30 key Escape\n');
@@ -87,6 +90,56 @@ async function browserFigures() {
   const pictures = fs.readdirSync(frames).filter((f) => f.endsWith('.png')).sort();
   const last = fs.readFileSync(path.join(frames, pictures[pictures.length - 1]));
   const title = Number(/(\d+)/.exec(pictures.find((f) => fs.readFileSync(path.join(frames, f)).equals(last)))[1]);
+  fs.rmSync(frames, {recursive: true, force: true});
+  return title;
+}
+
+// A phone on a slow mobile network: 1.6 Mbit/s down, 750 kbit/s up, 150 ms of latency, and a
+// CPU four times slower than this one. Each load starts in a fresh context, with nothing cached
+// from the one before; the figure is from the page's start to the title frame shown, and the
+// bytes are the bodies of the page's own requests that had arrived by then, as the browser
+// counts them (the service worker's fetches for its cache come after, on a thread of its own).
+async function slowLoads(browser, url, title) {
+  const loads = [];
+  for (let i = 0; i < 5; ++i) {
+    const context = await browser.newContext({viewport: {width: 390, height: 844}});
+    const page = await context.newPage();
+    await page.addInitScript((f) => { window.velkaranCapture = [f]; }, title);
+    const cdp = await context.newCDPSession(page);
+    await cdp.send('Network.enable');
+    await cdp.send('Network.emulateNetworkConditions', {
+      offline: false, latency: 150, downloadThroughput: 1.6e6 / 8, uploadThroughput: 0.75e6 / 8});
+    await cdp.send('Emulation.setCPUThrottlingRate', {rate: 4});
+    await page.goto(url + 'index.html', {waitUntil: 'commit'});
+    await page.waitForFunction((f) => window.velkaran && window.velkaran.capturedAt.has(f), title, {timeout: 60000});
+    loads.push(await page.evaluate((f) => {
+      const ms = window.velkaran.capturedAt.get(f);
+      const bytes = [...performance.getEntriesByType('navigation'), ...performance.getEntriesByType('resource')]
+          .filter((entry) => entry.name.startsWith('http') && entry.responseEnd <= ms)
+          .reduce((sum, entry) => sum + entry.encodedBodySize, 0);
+      return {ms, bytes};
+    }, title));
+    await context.close();
+  }
+  const times = loads.map((load) => load.ms).sort((a, b) => a - b);
+  console.log(`page load to the first title frame, 1.6 Mbit/s and 150 ms, CPU slowed 4 times, 5 loads: median ` +
+              `${times[2].toFixed(0)} ms (best ${times[0].toFixed(0)} ms, worst ${times[4].toFixed(0)} ms), ` +
+              `${kb(loads[0].bytes)} fetched for it`);
+}
+
+async function browserFigures() {
+  const {server, url} = await web.serve(web.SITE);
+  const title = titleFrame();
+  if (slowOnly) {
+    const browser = await web.launch();
+    await slowLoads(browser, url, title);
+    await browser.close();
+    server.close();
+    return;
+  }
+  const bare = fs.mkdtempSync(path.join(os.tmpdir(), 'velkaran-bare-'));
+  fs.writeFileSync(path.join(bare, 'index.html'), '<!doctype html><title>bare</title><p>Nothing happens here.</p>\n');
+  const bareServer = await web.serve(bare);
 
   const browser = await web.launch();
   const loads = [];
@@ -99,6 +152,7 @@ async function browserFigures() {
   loads.sort((a, b) => a - b);
   console.log(`page load to the first title frame (frame ${title}), 7 loads: median ${loads[3].toFixed(0)} ms, ` +
               `best ${loads[0].toFixed(0)} ms, worst ${loads[6].toFixed(0)} ms`);
+  await slowLoads(browser, url, title);
 
   const context = await browser.newContext({viewport: {width: 800, height: 640}});
   const plain = await context.newPage();
@@ -117,7 +171,6 @@ async function browserFigures() {
   server.close();
   bareServer.server.close();
   fs.rmSync(bare, {recursive: true, force: true});
-  fs.rmSync(frames, {recursive: true, force: true});
 }
 
 // How close to its time each new picture is shown, in a game of the computer against itself:
@@ -183,8 +236,10 @@ function headlessFigures() {
 }
 
 (async () => {
-  transfer();
-  headlessFigures();
+  if (!slowOnly) {
+    transfer();
+    headlessFigures();
+  }
   await browserFigures();
 })().catch((error) => {
   console.error(error);

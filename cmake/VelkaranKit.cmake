@@ -55,6 +55,7 @@ function(velkaran_install_kit)
   if(EMSCRIPTEN)
     install(FILES ${VELKARAN_BROWSER_HOST_DIR}/browser_host.js ${VELKARAN_BROWSER_HOST_DIR}/node_files.js
                   ${VELKARAN_PAGE_DIR}/page.html.in ${VELKARAN_PAGE_DIR}/page.js ${VELKARAN_PAGE_DIR}/page.css
+                  ${VELKARAN_PAGE_DIR}/loader.js ${VELKARAN_PAGE_DIR}/page_files.js ${VELKARAN_PAGE_DIR}/service_worker.js
             DESTINATION ${VELKARAN_KIT_WEBDIR} COMPONENT dev)
   endif()
 

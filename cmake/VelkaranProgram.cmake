@@ -12,13 +12,21 @@
 # installed program (VELKARAN_INSTALL_DATADIR/<target> beside VELKARAN_INSTALL_GAMESDIR), and
 # starts the program in the folder where it found it (platform/host/program_info.h).
 #
-# velkaran_add_web_page(target [PAGE file] [TITLE text] [ARCHIVE file] [TOUCH_OFFSET "x y"])
+# velkaran_add_web_page(target [PAGE file] [TITLE text] [SHORT_NAME text] [ARCHIVE file]
+#                       [ICONS size:file...] [TOUCH_OFFSET "x y"])
 #
 # In a WebAssembly build, the web page of a DOS program: PAGE (target.html unless given) in the
-# site folder, PROJECT_BINARY_DIR/site, with the page's script and style, the program's .js and
-# .wasm files and the ARCHIVE it loads into its current folder. TITLE names the page. Serve the
-# folder over HTTP and open the page. A native build has no pages: there it does nothing, so a
-# project can ask for its page on every build.
+# site folder, PROJECT_BINARY_DIR/site, with the page's scripts and style, the program's .js and
+# .wasm files and the ARCHIVE it loads into its current folder, each also packed with gzip (the
+# page fetches the packed ones), and a web app manifest that makes the page an app of its own:
+# TITLE names it (the target unless given), SHORT_NAME under its icon on a phone (TITLE unless
+# given). ICONS are the program's icons, square PNGs of the sizes given, at least 192 and 512
+# pixels (what a phone installs from); without them the page gets icons drawn from the target's
+# name. The site also gets a service worker, which keeps every page's files after one visit so
+# that they start with no network, and favicon.ico, from the icons of 48 pixels or less of the
+# site's first page. Serve the folder over HTTP and open the page; the worker needs the page
+# served over HTTPS, or from 127.0.0.1 or localhost. A native build has no pages: there it does
+# nothing, so a project can ask for its page on every build.
 #
 # TOUCH_OFFSET "x y" is for a program whose screen shows the page it draws into from page point
 # (x, y) on, while it takes the mouse's position as a point of that page: it draws its pointer,
@@ -73,57 +81,103 @@ function(velkaran_add_web_page target)
   if(NOT EMSCRIPTEN)
     return()
   endif()
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "PAGE;TITLE;ARCHIVE;TOUCH_OFFSET" "")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "PAGE;TITLE;SHORT_NAME;ARCHIVE;TOUCH_OFFSET" "ICONS")
   if(NOT arg_PAGE)
     set(arg_PAGE ${target}.html)
   endif()
   if(NOT arg_TITLE)
     set(arg_TITLE ${target})
   endif()
+  if(NOT arg_SHORT_NAME)
+    set(arg_SHORT_NAME ${arg_TITLE})
+  endif()
   set(site ${PROJECT_BINARY_DIR}/site)
+  # The build's writer of the site's files runs under node, which the compiler itself needs.
+  find_program(VELKARAN_NODE NAMES node nodejs REQUIRED)
+  set(writer ${VELKARAN_PAGE_DIR}/page_files.js)
 
-  # The page's script and style, once for every page of the site.
-  if(NOT TARGET velkaran_page_files)
+  # What the pages of the site share: their scripts and style, and the service worker and the
+  # favicon, written once every page's files are (the pages list them in velkaran_site's
+  # properties, read when the build is generated).
+  if(NOT TARGET velkaran_site)
     set(files "")
-    foreach(file page.js page.css)
+    foreach(file page.js page.css loader.js)
       add_custom_command(OUTPUT ${site}/${file}
                          COMMAND ${CMAKE_COMMAND} -E copy ${VELKARAN_PAGE_DIR}/${file} ${site}/${file}
                          DEPENDS ${VELKARAN_PAGE_DIR}/${file} VERBATIM)
       list(APPEND files ${site}/${file})
     endforeach()
     add_custom_target(velkaran_page_files ALL DEPENDS ${files})
+    set(version "${PROJECT_VERSION}")
+    if(NOT version)
+      set(version 0)
+    endif()
+    set(listed "$<TARGET_PROPERTY:velkaran_site,VELKARAN_SITE_FILES>")
+    add_custom_command(OUTPUT ${site}/service-worker.js ${site}/favicon.ico
+                       COMMAND ${VELKARAN_NODE} ${writer} site --site=${site} --name=${PROJECT_NAME} --version=${version}
+                               --worker=${VELKARAN_PAGE_DIR}/service_worker.js
+                               "$<TARGET_PROPERTY:velkaran_site,VELKARAN_FAVICON>" page.js page.css loader.js
+                               favicon.ico "${listed}"
+                       DEPENDS ${writer} ${VELKARAN_PAGE_DIR}/service_worker.js ${files}
+                               "$<TARGET_PROPERTY:velkaran_site,VELKARAN_SITE_DEPENDS>"
+                       COMMAND_EXPAND_LISTS VERBATIM)
+    add_custom_target(velkaran_site ALL DEPENDS ${site}/service-worker.js ${site}/favicon.ico)
+    add_dependencies(velkaran_site velkaran_page_files)
+    set(first_page ON)
   endif()
 
-  # The page itself names the program and its archive; page.js does the rest.
-  set(files ${site}/${arg_PAGE} ${site}/${target}.js ${site}/${target}.wasm)
-  set(archive_name "")
+  # The icons: the program's, or drawn for it at a favicon's sizes, an iPhone's home screen's and
+  # the two a manifest needs for installing.
+  if(NOT arg_ICONS)
+    set(arg_ICONS 16 32 180 192 512)
+  endif()
+  set(icon_options "")
+  set(icon_names "")
+  set(icon_depends "")
+  set(favicon "")
+  foreach(icon ${arg_ICONS})
+    if(NOT icon MATCHES "^([0-9]+)(:(.+))?$")
+      message(FATAL_ERROR "velkaran_add_web_page(${target}): the icon '${icon}' is not size:file")
+    endif()
+    set(size ${CMAKE_MATCH_1})
+    if(CMAKE_MATCH_3)
+      list(APPEND icon_depends ${CMAKE_MATCH_3})
+    endif()
+    list(APPEND icon_options --icon=${icon})
+    list(APPEND icon_names ${target}-icon-${size}.png)
+    if(size LESS_EQUAL 48)
+      list(APPEND favicon --favicon=${site}/${target}-icon-${size}.png)
+    endif()
+  endforeach()
+
+  # The page, its manifest and icons, and the program and archive it fetches (page_files.js).
+  string(REGEX REPLACE "\\.html?$" "" base ${arg_PAGE})
+  set(names ${arg_PAGE} ${base}.webmanifest ${icon_names} ${target}.js ${target}.js.gz ${target}.wasm ${target}.wasm.gz)
+  set(archive_option "")
   if(arg_ARCHIVE)
     get_filename_component(archive_name ${arg_ARCHIVE} NAME)
-    add_custom_command(OUTPUT ${site}/${archive_name}
-                       COMMAND ${CMAKE_COMMAND} -E copy ${arg_ARCHIVE} ${site}/${archive_name}
-                       DEPENDS ${arg_ARCHIVE} VERBATIM)
-    list(APPEND files ${site}/${archive_name})
+    list(APPEND names ${archive_name} ${archive_name}.gz)
+    set(archive_option --archive=${arg_ARCHIVE})
   endif()
-  velkaran_page_text(program "${target}")
-  velkaran_page_text(title "${arg_TITLE}")
-  velkaran_page_text(archive "${archive_name}")
-  velkaran_page_text(touch_offset "${arg_TOUCH_OFFSET}")
-  configure_file(${VELKARAN_PAGE_DIR}/page.html.in ${site}/${arg_PAGE} @ONLY)
-  add_custom_command(OUTPUT ${site}/${target}.js ${site}/${target}.wasm
-                     COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:${target}> ${site}/${target}.js
-                     COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE_DIR:${target}>/${target}.wasm ${site}/${target}.wasm
-                     DEPENDS ${target} VERBATIM)
+  set(touch_option "")
+  if(arg_TOUCH_OFFSET)
+    set(touch_option "--touch-offset=${arg_TOUCH_OFFSET}")
+  endif()
+  list(TRANSFORM names PREPEND ${site}/ OUTPUT_VARIABLE files)
+  add_custom_command(OUTPUT ${files}
+                     COMMAND ${VELKARAN_NODE} ${writer} page --site=${site} --template=${VELKARAN_PAGE_DIR}/page.html.in
+                             --page=${arg_PAGE} --title=${arg_TITLE} --short-name=${arg_SHORT_NAME} --program=${target}
+                             --program-dir=$<TARGET_FILE_DIR:${target}> ${archive_option} ${icon_options} ${touch_option}
+                     DEPENDS ${target} ${writer} ${VELKARAN_PAGE_DIR}/page.html.in ${arg_ARCHIVE} ${icon_depends}
+                     VERBATIM)
   add_custom_target(${target}_page ALL DEPENDS ${files})
   add_dependencies(${target}_page velkaran_page_files)
-endfunction()
-
-# `text` as text of a page, its markup characters escaped, in the variable `out`.
-function(velkaran_page_text out text)
-  string(REPLACE "&" "&amp;" text "${text}")
-  string(REPLACE "<" "&lt;" text "${text}")
-  string(REPLACE ">" "&gt;" text "${text}")
-  string(REPLACE "\"" "&quot;" text "${text}")
-  set(${out} "${text}" PARENT_SCOPE)
+  set_property(TARGET velkaran_site APPEND PROPERTY VELKARAN_SITE_FILES ${names})
+  set_property(TARGET velkaran_site APPEND PROPERTY VELKARAN_SITE_DEPENDS ${files})
+  if(first_page)
+    set_property(TARGET velkaran_site PROPERTY VELKARAN_FAVICON ${favicon})
+  endif()
+  add_dependencies(velkaran_site ${target}_page)
 endfunction()
 
 # The program's pc::program_info: the project's version, its data file and where an install

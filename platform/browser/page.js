@@ -1,6 +1,7 @@
-// The page around a program of the WebAssembly build: loads its archive and the program, hands
-// it the options of the address (?args=/rH /bC), shows its frames on the canvas and its text in
-// the panel, passes the pointer, touches and keys on, and says when the program has ended. On a
+// The page around a program of the WebAssembly build: starts the program that loader.js has
+// fetched, with its archive, shows the progress of the loading meanwhile, hands the program the
+// options of the address (?args=/rH /bC), shows its frames on the canvas and its text in the
+// panel, passes the pointer, touches and keys on, and says when the program has ended. On a
 // touch screen it shows keys of its own for the program (Space and Escape).
 //
 // Other options of the address: ?replay=FILE plays a recorded script in real time (what a person
@@ -14,7 +15,6 @@
 
 (function () {
   const program = document.body.dataset.program;
-  const archive = document.body.dataset.archive;
   const screen = document.getElementById('screen');
   const canvas = document.getElementById('picture');
   const context = canvas.getContext('2d', {alpha: false});
@@ -294,17 +294,32 @@
     restartButton.hidden = false;
   }
 
-  function fetchFile(name) {
-    return fetch(name, {cache: 'no-cache'}).then((response) => {
-      if (!response.ok) throw new Error(name + ': the server answered ' + response.status + ' ' + response.statusText);
-      return response.arrayBuffer();
+  // While the files arrive, the screen shows the page's title and a bar of the bytes received.
+  function showLoading() {
+    const view = document.createElement('div');
+    view.id = 'loading';
+    const name = document.createElement('p');
+    name.textContent = document.title;
+    const bar = document.createElement('progress');
+    bar.max = 1;
+    bar.value = 0;
+    const count = document.createElement('p');
+    view.append(name, bar, count);
+    screen.appendChild(view);
+    const kb = (bytes) => Math.round(bytes / 1024);
+    window.velkaranLoad.onProgress((received, total) => {
+      bar.max = Math.max(total, 1);
+      bar.value = received;
+      count.textContent = total ? kb(received) + ' of ' + kb(total) + ' KB' : '';
     });
+    return view;
   }
 
   // The folder of the program's files that holds the replayed script, under its own name.
   const REPLAY_FOLDER = '/replay';
 
-  function start(files, replay) {
+  function start(loaded, loadingView) {
+    const replay = loaded.replay;
     window.Module = {
       arguments: replay ? args.concat('--replay=' + REPLAY_FOLDER + '/' + replay.name) : args,
       thisProgram: program,
@@ -316,13 +331,25 @@
         console.error(text);
       },
       preRun: [() => {
-        files.forEach(([name, data]) => FS.writeFile(name, new Uint8Array(data)));
+        loaded.files.forEach(([name, data]) => FS.writeFile(name, data));
         if (replay) {
           FS.mkdir(REPLAY_FOLDER);
-          FS.writeFile(REPLAY_FOLDER + '/' + replay.name, new Uint8Array(replay.data));
+          FS.writeFile(REPLAY_FOLDER + '/' + replay.name, replay.data);
         }
       }],
+      // The module was compiled as it arrived: the runtime only instantiates it.
+      instantiateWasm(imports, receive) {
+        WebAssembly.instantiate(loaded.module, imports)
+            .then((instance) => receive(instance, loaded.module))
+            .catch((error) => {
+              loadingView.remove();
+              failed('The program ' + program + ' could not start: ' + error.message);
+            });
+        return {};
+      },
       onRuntimeInitialized() {
+        loadingView.remove();
+        showPanel(true);
         page.state = 'running';
         say(replay ? 'Running: replaying a recorded session.' : 'Running.');
         showKeys(true);
@@ -330,47 +357,24 @@
       onExit: ended,
       onAbort(what) {
         if (page.state == 'running') page.state = 'ended';
+        loadingView.remove();
         failed('The program stopped: ' + what);
       },
     };
     const script = document.createElement('script');
-    script.src = program + '.js';
-    script.onerror = () => failed('The program ' + program + '.js could not be loaded.');
+    script.src = URL.createObjectURL(new Blob([loaded.runtime], {type: 'text/javascript'}));
+    script.onload = () => URL.revokeObjectURL(script.src);
     document.body.appendChild(script);
   }
 
-  // The name a replayed file goes by in the program's messages: the last part of its address.
-  function replayFileName(url) {
-    let name = url.pathname.slice(url.pathname.lastIndexOf('/') + 1);
-    try {
-      name = decodeURIComponent(name);
-    } catch (error) {
-      // kept as the address writes it
-    }
-    name = name.replace(/[\/\0]/g, '_');
-    return name == '' || name == '.' || name == '..' ? 'replay.txt' : name;
-  }
-
+  // Neither the picture nor the text while the files arrive: the loading view alone.
   showPanel(true);
-  const loads = [];
-  if (archive) {
-    loads.push(fetchFile(archive).then((data) => [archive, data]).catch((error) => {
-      throw new Error('The data file ' + archive + ' could not be loaded (' + error.message + ').');
-    }));
-  }
-  // A replay comes from this site only: the address names a file, not any place on the web.
-  const replayName = params.get('replay');
-  let replayUrl = null;
-  try {
-    replayUrl = replayName && new URL(replayName, location.href);
-  } catch (error) {
-    // not an address at all: refused below
-  }
-  // The script goes to the program byte for byte: the program judges it, as a native one does.
-  const replay = !replayName ? Promise.resolve(null)
-      : !replayUrl || replayUrl.origin != location.origin ? Promise.reject(new Error('A replay must be a file of this site.'))
-      : fetchFile(replayUrl.href).then((data) => ({name: replayFileName(replayUrl), data}));
-  Promise.all([Promise.all(loads), replay])
-      .then(([files, replayed]) => start(files, replayed))
-      .catch((error) => failed(error.message));
+  panel.hidden = true;
+  const loadingView = showLoading();
+  window.velkaranLoad.done
+      .then((loaded) => start(loaded, loadingView))
+      .catch((error) => {
+        loadingView.remove();
+        failed(error.message);
+      });
 })();

@@ -7,6 +7,7 @@ const assert = require('assert');
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
+const zlib = require('zlib');
 const {test, before, after} = require('node:test');
 const web = require('./support.js');
 
@@ -214,7 +215,7 @@ test('?args=? shows the usage text in the panel, as the native program prints it
 
 test('a data file that cannot be loaded is said so, and nothing runs', async () => {
   const page = await web.open(browser, site, 'index.html', {
-    route: (p) => p.route('**/velkaran.dat', (route) => route.fulfill({status: 404, body: 'not here'})),
+    route: (p) => p.route('**/velkaran.dat.gz', (route) => route.fulfill({status: 404, body: 'not here'})),
   });
   assert.strictEqual(await page.evaluate(() => window.velkaran.state), 'failed');
   assert.match(await page.textContent('#status'), /data file velkaran\.dat could not be loaded .*404/);
@@ -241,7 +242,8 @@ for (const [name, damage] of DAMAGED) {
     fs.writeFileSync(path.join(folder, 'velkaran.dat'), bytes);
     const native = web.runNative('velkaran', ['--headless'], {cwd: folder});
     const page = await web.open(browser, site, 'index.html', {
-      route: (p) => p.route('**/velkaran.dat', (route) => route.fulfill({status: 200, body: bytes})),
+      // The page fetches the archive packed.
+      route: (p) => p.route('**/velkaran.dat.gz', (route) => route.fulfill({status: 200, body: zlib.gzipSync(bytes)})),
     });
     await web.waitForEnd(page);
     const lines = await page.$$eval('#console span', (spans) => spans.map((s) => [s.className, s.textContent]));

@@ -81,6 +81,23 @@ test('the starter builds against the installed browser kit alone', () => {
   for (const file of ['starter.html', 'page.js', 'page.css', 'starter.js', 'starter.wasm']) {
     assert.ok(fs.existsSync(path.join(BUILD, 'site', file)), 'the site has no ' + file);
   }
+  // The page is an app of its own, named by its title, with icons drawn for it, and the site's
+  // worker keeps every file the page names.
+  const manifest = JSON.parse(fs.readFileSync(path.join(BUILD, 'site', 'starter.webmanifest'), 'utf8'));
+  assert.strictEqual(manifest.name, 'Velkaran starter');
+  for (const size of [192, 512]) {
+    const icon = manifest.icons.find((each) => each.sizes == size + 'x' + size);
+    assert.ok(icon, 'the manifest names no icon of ' + size + ' pixels');
+    const png = fs.readFileSync(path.join(BUILD, 'site', icon.src));
+    assert.deepStrictEqual([png.readUInt32BE(16), png.readUInt32BE(20)], [size, size], icon.src);
+  }
+  const worker = fs.readFileSync(path.join(BUILD, 'site', 'service-worker.js'), 'utf8');
+  const page = fs.readFileSync(path.join(BUILD, 'site', 'starter.html'), 'utf8');
+  const named = [...page.matchAll(/(?:href|src)="([^"]+)"/g)].map((match) => match[1]);
+  assert.ok(named.length >= 6, 'the page names ' + named);
+  for (const name of [...named, 'favicon.ico', 'starter.js.gz', 'starter.wasm.gz']) {
+    assert.ok(worker.includes(JSON.stringify(name) + ':'), 'the service worker does not keep ' + name);
+  }
 });
 
 test('the starter runs headless under node as the native one does', () => {

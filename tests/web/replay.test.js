@@ -7,6 +7,7 @@ const assert = require('assert');
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
+const {spawnSync} = require('child_process');
 const {test, before, after} = require('node:test');
 const web = require('./support.js');
 
@@ -24,18 +25,21 @@ after(async () => {
   fs.rmSync(work, {recursive: true, force: true});
 });
 
-// The probe is no page of the site: the test serves it one, made from the page template as the
-// build makes the site's pages.
+// The probe is no page of the site: the test serves it one, written into a folder of its own by
+// the build's writer of pages.
 function probeRoutes(script) {
-  const template = fs.readFileSync(path.join(web.SOURCE, 'platform/browser/page.html.in'), 'utf8');
-  const html = template.replace(/@title@/g, 'probe').replace(/@program@/g, 'velkaran_probe').replace(/@archive@/g, '');
-  const built = (name) => fs.readFileSync(path.join(web.WEB, 'web', name));
-  const files = {
-    'probe.html': ['text/html; charset=utf-8', html],
-    'velkaran_probe.js': ['text/javascript', built('velkaran_probe.js')],
-    'velkaran_probe.wasm': ['application/wasm', built('velkaran_probe.wasm')],
-    'probe_replay.txt': ['text/plain; charset=utf-8', script],
-  };
+  const folder = fs.mkdtempSync(path.join(work, 'probe-'));
+  const made = spawnSync(process.execPath, [
+    path.join(web.SOURCE, 'platform/browser/page_files.js'), 'page', '--site=' + folder,
+    '--template=' + path.join(web.SOURCE, 'platform/browser/page.html.in'), '--page=probe.html', '--title=probe',
+    '--short-name=probe', '--program=velkaran_probe', '--program-dir=' + path.join(web.WEB, 'web'), '--icon=32'],
+    {encoding: 'utf8'});
+  assert.strictEqual(made.status, 0, made.stderr);
+  const types = {'.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.wasm': 'application/wasm'};
+  const files = {'probe_replay.txt': ['text/plain; charset=utf-8', script]};
+  for (const name of fs.readdirSync(folder)) {
+    files[name] = [types[path.extname(name)] || 'application/octet-stream', fs.readFileSync(path.join(folder, name))];
+  }
   return async (page) => {
     for (const [name, [contentType, body]] of Object.entries(files)) {
       await page.route((url) => url.pathname == '/' + name, (route) => route.fulfill({status: 200, contentType, body}));

@@ -10,4 +10,4 @@ have=$(node -p "try { require('./node_modules/playwright-core/package.json').ver
 if [[ "$wanted" != "$have" ]]; then
   PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund
 fi
-node --test --test-timeout=300000 node.test.js game.test.js touch.test.js tour.test.js replay.test.js session.test.js kit.test.js
+node --test --test-timeout=300000 node.test.js game.test.js touch.test.js tour.test.js replay.test.js session.test.js kit.test.js app.test.js

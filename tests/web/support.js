@@ -14,6 +14,10 @@ const TYPES = {
   '.css': 'text/css',
   '.wasm': 'application/wasm',
   '.txt': 'text/plain; charset=utf-8',
+  '.webmanifest': 'application/manifest+json',
+  '.png': 'image/png',
+  '.ico': 'image/vnd.microsoft.icon',
+  '.gz': 'application/gzip',
 };
 
 // Serves the files of `root` (and nothing outside it) on 127.0.0.1 at a free port.
