@@ -109,7 +109,7 @@ bool is_host_option(const char* arg) { return arg[0] == '-' && arg[1] == '-'; }
 
 // The session to take over: --resume=FILE, or the last one kept in the state folder that holds
 // play (a file with no input and no check line, or one that does not parse, is passed over).
-std::optional<ResumePlan> plan_the_resume(const Runtime& rt, std::optional<uint64_t> until, std::string& error) {
+std::optional<ResumePlan> plan_the_resume(const Runtime& rt, std::string& error) {
   std::string path = rt.options.resume_file;
   if (path.empty()) {
     auto folder = sessions_folder(rt.program);
@@ -124,7 +124,7 @@ std::optional<ResumePlan> plan_the_resume(const Runtime& rt, std::optional<uint6
     }
     path = *latest;
   }
-  return plan_resume(path, until, error);
+  return plan_resume(path, std::nullopt, error);
 }
 
 // Sets the machine and the host up around the program: the status to end with, when the run
@@ -183,7 +183,7 @@ std::optional<ResumePlan> plan_the_resume(const Runtime& rt, std::optional<uint6
     script = std::move(*parsed);
   }
   if (rt.options.resume) {
-    rt.start.resume = plan_the_resume(rt, std::nullopt, error);
+    rt.start.resume = plan_the_resume(rt, error);
     if (!rt.start.resume) {
       host_message(name, error);
       return EXIT_HOST_USAGE;

@@ -53,7 +53,7 @@ LinkedHost::~LinkedHost() {
 }
 
 void LinkedHost::attach(Machine& machine) {
-  park(machine, 0);
+  park(0);
   if (!replaying_) return;
   feed_script(machine, 0);
   if (hand_over_ == 0) hand_over(machine, 0);
@@ -78,7 +78,7 @@ void LinkedHost::on_video_mode(Machine& machine, bool graphics) {
 
 void LinkedHost::on_retrace(Machine& machine, uint64_t frame) {
   last_frame_ = frame;
-  if (frame >= next_park_) park(machine, frame);
+  if (frame >= next_park_) park(frame);
   if (replaying_) {
     feed_script(machine, frame);
     Nanos now = steady_wall_clock();
@@ -169,7 +169,7 @@ void LinkedHost::hand_over(Machine& machine, uint64_t frame) {
   next_park_ = frame + 1;
 }
 
-void LinkedHost::park(Machine& machine, uint64_t frame) {
+void LinkedHost::park(uint64_t frame) {
   next_park_ = replaying_ ? next_replay_snapshot(frame, hand_over_) : frame + SNAPSHOT_FRAMES;
   // Copies the host has let go of end at once; collect them.
   if (parked_any_) {
@@ -223,7 +223,6 @@ void LinkedHost::park(Machine& machine, uint64_t frame) {
   next_progress_ = steady_wall_clock() + PROGRESS_INTERVAL;
   // What the program prints on its way was printed when the session was played.
   silence_stdout();
-  (void)machine;
 }
 
 std::optional<LinkMessage> LinkedHost::wait_for_wake() {

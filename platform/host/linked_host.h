@@ -41,7 +41,7 @@ class LinkedHost : public Host {
  private:
   // Forks a parked copy at the start of frame `frame`. The program goes on at once; the copy
   // waits, and returns from here only when it is woken, replaying to the frame it is woken for.
-  void park(Machine& machine, uint64_t frame);
+  void park(uint64_t frame);
   void feed_script(Machine& machine, uint64_t frame);
   void hand_over(Machine& machine, uint64_t frame);
   void send(const LinkHeader& header);
